@@ -1,0 +1,176 @@
+#include "app/app_window.h"
+
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "scene/scene.h"
+
+#include <cstring>
+
+HWND mainWindow = nullptr;
+HDC deviceContext = nullptr;
+HGLRC renderContext = nullptr;
+PIXELFORMATDESCRIPTOR pixelFormat = {};
+
+namespace {
+
+const char kClassName[] = "OpenGL";
+
+// Texts are Windows-1250 bytes: 0xE1 is the letter a with an acute accent.
+const char kNoPixelFormat[] = "Nejde n\xE1jst PixelFormat.";
+const char kSceneFailed[] = "Chyba pri inicializ\xE1"
+                            "cii.";
+
+void ReportTeardown(const char *text) { MessageBoxA(nullptr, text, "ERROR", MB_OK | MB_ICONINFORMATION); }
+
+// A creation step failed after the window exists: tear down first, so that the message is shown
+// with no window on screen and in the restored display mode.
+bool FailCreation(const char *text) {
+  DestroyAppWindow();
+  MessageBoxA(nullptr, text, "ERROR", MB_OK | MB_ICONWARNING);
+  return false;
+}
+
+const char *DisplayChangeText(LONG result) {
+  switch (result) {
+  case DISP_CHANGE_RESTART:
+    return "The computer must be restarted in order for the graphics mode to work.";
+  case DISP_CHANGE_BADFLAGS:
+    return "An invalid set of flags was passed in.";
+  case DISP_CHANGE_BADMODE:
+    return "The graphics mode is not supported.";
+  case DISP_CHANGE_FAILED:
+    return "The display driver failed the specified graphics mode.";
+  default:
+    return nullptr;
+  }
+}
+
+void FillPixelFormat(int colorBits) {
+  std::memset(&pixelFormat, 0, sizeof pixelFormat);
+  pixelFormat.nSize = sizeof pixelFormat;
+  pixelFormat.nVersion = 1;
+  pixelFormat.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pixelFormat.iPixelType = PFD_TYPE_RGBA;
+  pixelFormat.cColorBits = static_cast<BYTE>(colorBits);
+  pixelFormat.cDepthBits = 16;
+  pixelFormat.iLayerType = PFD_MAIN_PLANE;
+}
+
+} // namespace
+
+bool CreateAppWindow(const char *title, int width, int height, int colorBits, bool fullscreen) {
+  RECT rect = {0, 0, width, height};
+  DisplaySettings.fullscreen = fullscreen;
+
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = moduleInstance;
+  windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
+  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kClassName;
+  if (!RegisterClassExA(&windowClass)) {
+    MessageBoxA(nullptr, "Chyba pri registracii triedy okna.", "ERROR", MB_OK | MB_ICONWARNING);
+    return false;
+  }
+
+  if (fullscreen) {
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = static_cast<DWORD>(width);
+    mode.dmPelsHeight = static_cast<DWORD>(height);
+    mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+    if (result == DISP_CHANGE_SUCCESSFUL) {
+      ShowCursor(FALSE);
+    } else {
+      if (const char *text = DisplayChangeText(result))
+        MessageBoxA(nullptr, text, "Chyba pri inicializacii grafickeho rezimu", MB_OK | MB_ICONERROR);
+      if (MessageBoxA(nullptr, "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?",
+                      "Chyba", MB_YESNO | MB_ICONWARNING) == IDYES) {
+        DisplaySettings.fullscreen = false;
+      } else {
+        MessageBoxA(nullptr, "Program se uzavrie.", "ERROR", MB_OK | MB_ICONERROR);
+        return false;
+      }
+    }
+  }
+
+  DWORD exStyle = WS_EX_APPWINDOW;
+  DWORD style = WS_POPUP;
+  if (!DisplaySettings.fullscreen) {
+    exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
+    style = WS_OVERLAPPEDWINDOW;
+  }
+  AdjustWindowRectEx(&rect, style, FALSE, exStyle);
+
+  mainWindow = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
+                               rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+                               moduleInstance, nullptr);
+  if (!mainWindow)
+    return FailCreation("Chyba pri tvorbe okna.");
+
+  if (pixelFormat.nSize == 0)
+    FillPixelFormat(colorBits);
+
+  deviceContext = GetDC(mainWindow);
+  if (!deviceContext)
+    return FailCreation("Nejde vytvorit GL Device Context.");
+  int formatIndex = ChoosePixelFormat(deviceContext, &pixelFormat);
+  if (formatIndex == 0)
+    return FailCreation(kNoPixelFormat);
+  if (!SetPixelFormat(deviceContext, formatIndex, &pixelFormat))
+    return FailCreation("Nejde nastavit PixelFormat.");
+  renderContext = wglCreateContext(deviceContext);
+  if (!renderContext)
+    return FailCreation("Nejde vytvorit GL Rendering Context.");
+  if (!wglMakeCurrent(deviceContext, renderContext))
+    return FailCreation("Nejde aktivovat GL Rendering Context.");
+
+  ShowWindow(mainWindow, SW_SHOW);
+  SetForegroundWindow(mainWindow);
+  SetFocus(mainWindow);
+
+  if (DisplaySettings.fullscreen) {
+    ResizeView(width, height);
+  } else {
+    RECT client = {};
+    GetClientRect(mainWindow, &client);
+    ResizeView(client.right, client.bottom);
+  }
+
+  if (!InitScene())
+    return FailCreation(kSceneFailed);
+  return true;
+}
+
+void DestroyAppWindow() {
+  ReleaseScene();
+  ShowCursor(TRUE);
+  if (DisplaySettings.fullscreen)
+    ChangeDisplaySettingsA(nullptr, 0);
+
+  // Each handle is cleared whether or not its release worked, so nothing is released twice.
+  if (renderContext) {
+    if (!wglMakeCurrent(nullptr, nullptr))
+      ReportTeardown("DC a RC chyba.");
+    if (!wglDeleteContext(renderContext))
+      ReportTeardown("Chyba: Delete Rendering Context.");
+    renderContext = nullptr;
+  }
+  if (deviceContext) {
+    if (!ReleaseDC(mainWindow, deviceContext))
+      ReportTeardown("Chyba: Uvolnenia Device Context.");
+    deviceContext = nullptr;
+  }
+  if (mainWindow) {
+    if (!DestroyWindow(mainWindow))
+      ReportTeardown("Chyba: hWnd.");
+    mainWindow = nullptr;
+  }
+  if (!UnregisterClassA(kClassName, moduleInstance))
+    ReportTeardown("Nejde odregistrovat okno.");
+}

@@ -1,0 +1,3 @@
+#include "app/key_state.h"
+
+unsigned char KeyState[256] = {};

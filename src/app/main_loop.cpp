@@ -1,0 +1,103 @@
+// Process entry and the heartbeat: drain the queue, compose a frame, present it, rebuild on F1.
+#include "app/main_loop.h"
+
+#include "app/app_window.h"
+#include "app/key_state.h"
+#include "app/settings.h"
+#include "scene/frame.h"
+#include "scene/scene.h"
+
+HINSTANCE moduleInstance = nullptr;
+bool windowActive = true;
+
+namespace {
+
+void SetKey(WPARAM virtualKey, unsigned char down) {
+  // The backends only send codes below 256; anything else is not a key this table can hold.
+  if (virtualKey < sizeof KeyState)
+    KeyState[virtualKey] = down;
+}
+
+} // namespace
+
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_SIZE:
+    ResizeView(LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
+    return 0;
+  case WM_ACTIVATE:
+    windowActive = HIWORD(wParam) == 0;
+    return 0;
+  case WM_CLOSE:
+    PostQuitMessage(0);
+    return 0;
+  case WM_KEYDOWN:
+    SetKey(wParam, 1);
+    return 0;
+  case WM_KEYUP:
+    SetKey(wParam, 0);
+    return 0;
+  case WM_LBUTTONDOWN:
+    KeyState[VK_LBUTTON] = 1;
+    return 0;
+  case WM_LBUTTONUP:
+    KeyState[VK_LBUTTON] = 0;
+    return 0;
+  case WM_RBUTTONDOWN:
+    KeyState[VK_RBUTTON] = 1;
+    return 0;
+  case WM_RBUTTONUP:
+    KeyState[VK_RBUTTON] = 0;
+    return 0;
+  default:
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  moduleInstance = instance;
+  if (ReadSettings() && MessageBoxA(nullptr, "Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
+                                    MB_YESNO | MB_ICONQUESTION) == IDNO)
+    DisplaySettings.fullscreen = false;
+
+  if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
+                       DisplaySettings.fullscreen))
+    return 0;
+
+  MSG message = {};
+  bool quitMessage = false;
+  bool done = false;
+  while (!done) {
+    if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        quitMessage = true;
+        break;
+      }
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+      continue;
+    }
+
+    if (windowActive)
+      ComposeFrame();
+    // Esc ends the loop without presenting the frame it was seen in.
+    if (KeyState[VK_ESCAPE])
+      done = true;
+    else
+      SwapBuffers(deviceContext);
+
+    if (KeyState[VK_F1]) {
+      KeyState[VK_F1] = 0;
+      DestroyAppWindow();
+      DisplaySettings.fullscreen = !DisplaySettings.fullscreen;
+      if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height,
+                           DisplaySettings.colorBits, DisplaySettings.fullscreen))
+        return 0;
+    }
+  }
+
+  DestroyAppWindow();
+  // The quit code is the exit code. A loop ended by Esc succeeded: the last message taken then is
+  // usually the Esc key-down itself, whose key code must not become a failure status.
+  return quitMessage ? static_cast<int>(message.wParam) : 0;
+}

@@ -1,0 +1,10 @@
+// Process entry, the message loop and the window procedure.
+#pragma once
+
+#include "platform/winapi.h"
+
+extern HINSTANCE moduleInstance; // Given to WinMain; the window class is registered with it.
+extern bool windowActive;        // Cleared while the window is minimised; frames are composed only while set.
+
+// Records keys and mouse buttons in KeyState, tracks minimising and passes size changes on.
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,35 @@
+// An eye in the terrain world: position and a right-handed frame, reset, turned, moved and loaded
+// as the OpenGL view; and the mapping of keys and mouse onto it.
+#pragma once
+
+#include "camera/vector3.h"
+
+class Camera {
+public:
+  // Resets to the start pose and puts the cursor at the screen point the mouse is measured from.
+  Camera();
+
+  // The start pose: at the origin 0.8 above the ground, looking along -z.
+  void Reset();
+
+  // Loads the view into the current (model-view) matrix.
+  void Look() const;
+
+  // Yaw > 0 turns right, pitch > 0 turns up; each is the tangent of its turn angle. Never rolls and
+  // never passes straight up or straight down.
+  void Turn(float yaw, float pitch);
+
+  // Distances in world units along right, up and direction. Walking keeps the eye 0.8 above the
+  // ground inside -47..47; flying (flyingOn) has no bounds.
+  void Move(float alongRight, float alongUp, float alongDirection);
+
+  // One input pass from KeyState and the cursor, at speeds per second scaled by the previous frame's
+  // rate; loads the view and records in changeState whether the camera moved or turned.
+  void HandleInput(float framesPerSecond);
+
+  Vector3 position;  // World units, y up.
+  Vector3 direction; // Unit view direction.
+  Vector3 up;        // Unit, perpendicular to direction.
+  Vector3 right;     // Unit, always horizontal (y = 0).
+  int changeState;   // 2 forced (construction, reset), 1 changed in the last input pass, 0 unchanged.
+};

@@ -1,0 +1,24 @@
+// Scene setup and projection: the objects every frame draws with, built for each rendering context.
+#pragma once
+
+class BitmapFont;
+class HeightField;
+class Terrain;
+class Camera;
+
+// Each is null while its object does not exist; all five are set between InitScene and ReleaseScene.
+extern BitmapFont *font;
+extern HeightField *heightField;
+extern Terrain *terrain;
+extern Camera *mainCamera;
+extern Camera *topViewCamera;
+
+// Viewport and perspective for a client size in pixels; a height of 0 counts as 1.
+void ResizeView(int width, int height);
+
+// Loads the textures, sets the fixed rendering state and creates the scene objects. False only when
+// texture loading failed (nothing is then created).
+bool InitScene();
+
+// Destroys the scene objects, clearing each reference; the rendering context must still be current.
+void ReleaseScene();

@@ -1,0 +1,17 @@
+// The five bitmaps of data/ as mipmapped OpenGL textures.
+#pragma once
+
+struct RgbImage;
+
+constexpr int kTextureCount = 5;
+
+// Index 0 is the font sheet, 1..4 the ground textures of GroundClass 1..4.
+extern const char texturePaths[kTextureCount][20];
+extern unsigned int textureNames[kTextureCount];
+
+// True when all five textures were created; each file that fails gets its own message box.
+bool LoadTextures();
+
+// The image of one file, or null (no message) when it cannot be opened or read. The caller frees the
+// pixels and then the record with free().
+RgbImage *LoadBitmapFile(const char *path);

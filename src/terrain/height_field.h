@@ -1,0 +1,21 @@
+// The 256 x 256 grid of 8-bit height samples from data/height_map.raw.
+#pragma once
+
+class HeightField {
+public:
+  // Allocates the samples and reads the file; failures are reported and request the exit.
+  HeightField();
+  ~HeightField();
+  HeightField(const HeightField &) = delete;
+  HeightField &operator=(const HeightField &) = delete;
+
+  // Ground height at a world point; x and z from -50 to 50 span the grid, samples 100/255 apart.
+  float HeightAt(float x, float z) const;
+
+  // GroundClass 1..4 of sample (column, row); indices of 256 or more wrap.
+  int GroundClassAt(int column, int row) const;
+
+  // Sample S(i, j) of column i (along x) and row j (along z) is byte j * 256 + i. Null when the
+  // allocation failed.
+  unsigned char *samples;
+};
