@@ -17,6 +17,11 @@ constexpr float kSpanRadius = 40.0f;
 // Per-cell texture coordinates of mode 2 by vertex index mod 4: neighbouring cells are mirror images.
 constexpr float kCellTexCoords[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
 
+// After a failed allocation the terrain may lack some arrays; nothing is drawn from those.
+bool SpansExist(const Terrain &mesh) {
+  return mesh.spanFirst != nullptr && mesh.spanEnd != nullptr && mesh.spanVisible != nullptr;
+}
+
 bool RowDrawn(const Terrain &mesh, int row) {
   return mesh.spanVisible[row] != 0 && mesh.spanFirst[row] < mesh.spanEnd[row];
 }
@@ -24,7 +29,7 @@ bool RowDrawn(const Terrain &mesh, int row) {
 // One strip per drawn row from spanFirst to spanEnd, each vertex submitted by submit(element).
 template <typename SubmitVertex> void DrawRowStrips(Terrain &mesh, SubmitVertex submit) {
   mesh.triangleCount = 0;
-  if (mesh.vertices == nullptr || mesh.texCoords == nullptr)
+  if (mesh.vertices == nullptr || mesh.texCoords == nullptr || !SpansExist(mesh))
     return;
   for (int row = 0; row < kTerrainRows; ++row) {
     if (!RowDrawn(mesh, row))
@@ -55,7 +60,7 @@ void Terrain::Kresli_glBegin_() {
 
 void Terrain::Kresli_glBegin() {
   triangleCount = 0;
-  if (vertices == nullptr || groundClasses == nullptr)
+  if (vertices == nullptr || groundClasses == nullptr || !SpansExist(*this))
     return;
   auto submit = [this](int row, int j) {
     glTexCoord2f(kCellTexCoords[j % 4][0], kCellTexCoords[j % 4][1]);
