@@ -40,7 +40,8 @@ bool Equals(const char *a, const char *b) {
 } // namespace
 
 bool ReadSettingLine(char *line, std::FILE *file, char *key, char *value, int size) {
-  if (std::fgets(line, size, file) == nullptr) {
+  // With room for no character fgets reports success without reading anything.
+  if (size < 2 || std::fgets(line, size, file) == nullptr) {
     line[0] = '\0';
     return false;
   }

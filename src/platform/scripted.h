@@ -32,7 +32,9 @@ enum class Step {
   ReleaseCurrent, // wglMakeCurrent(nullptr, nullptr)
   DeleteContext,
 };
-// The next `count` calls of step fail (count < 0: every call from now on).
+// The next `count` calls of step fail (count < 0: every call from now on). As on the real system,
+// a device context whose ReleaseDC failed goes with its window, and a window whose DestroyWindow
+// failed stays, so UnregisterClassA then fails; neither is counted as a fault in Errors().
 void Fail(Step step, int count = -1);
 
 // The result of ChangeDisplaySettingsA for a full-screen request (default DISP_CHANGE_SUCCESSFUL).
@@ -73,6 +75,17 @@ const std::vector<MessageBoxRecord> &MessageBoxes();
 // whatever tests add with Note().
 const std::vector<std::string> &Calls();
 void Note(const std::string &entry);
+
+// Every message that reached DefWindowProcA, in order. DefWindowProcA returns the preset result
+// (default 0), except for Alt+F4, which sends WM_CLOSE and returns what the window procedure gave.
+struct DefaultProcedureCall {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+const std::vector<DefaultProcedureCall> &DefaultProcedureCalls();
+void SetDefaultProcedureResult(LRESULT result);
 
 // Misuse that real Windows would reject or that shows a bookkeeping fault: a handle released twice
 // or unknown, a second pixel format on one device context, a context made current on the wrong

@@ -18,11 +18,13 @@ struct PlatformWindow {
   DWORD style;
   int clientWidth;
   int clientHeight;
+  bool destroyFailed = false; // An injected DestroyWindow failure left it alive.
 };
 
 struct PlatformDeviceContext {
   HWND window;
   int pixelFormat;
+  bool releaseFailed = false; // An injected ReleaseDC failure left it held.
 };
 
 struct PlatformGlContext {
@@ -65,6 +67,8 @@ struct Backend {
   std::vector<scripted::MessageBoxRecord> boxes;
   std::vector<std::string> calls;
   std::vector<std::string> errors;
+  std::vector<scripted::DefaultProcedureCall> defaultCalls;
+  LRESULT defaultResult = 0;
   std::function<void()> onSwap;
   int swaps = 0;
 
@@ -204,6 +208,8 @@ const std::vector<MessageBoxRecord> &MessageBoxes() { return state->boxes; }
 const std::vector<std::string> &Calls() { return state->calls; }
 void Note(const std::string &entry) { state->calls.push_back(entry); }
 const std::vector<std::string> &Errors() { return state->errors; }
+const std::vector<DefaultProcedureCall> &DefaultProcedureCalls() { return state->defaultCalls; }
+void SetDefaultProcedureResult(LRESULT result) { state->defaultResult = result; }
 void OnSwap(std::function<void()> callback) { state->onSwap = std::move(callback); }
 int Swaps() { return state->swaps; }
 
@@ -260,11 +266,12 @@ LRESULT DispatchMessageA(const MSG *message) {
   return message->hwnd->procedure(message->hwnd, message->message, message->wParam, message->lParam);
 }
 
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM) {
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  state->defaultCalls.push_back({window, message, wParam, lParam});
   // Alt+F4 asks the window to close, as the real system does.
-  if (message == WM_SYSKEYDOWN && wParam == static_cast<WPARAM>(VK_F4))
+  if (message == WM_SYSKEYDOWN && wParam == static_cast<WPARAM>(VK_F4) && state->windows.count(window) != 0)
     return Send(window, WM_CLOSE, 0, 0);
-  return 0;
+  return state->defaultResult;
 }
 
 void PostQuitMessage(int exitCode) {
@@ -287,12 +294,19 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
   Log("UnregisterClassA");
   if (Failing(scripted::Step::UnregisterClass))
     return FALSE;
-  if (className == nullptr || state->classes.erase(className) == 0) {
+  if (className == nullptr || state->classes.count(className) == 0) {
     Error("UnregisterClassA of a class that is not registered");
     return FALSE;
   }
-  if (!state->windows.empty())
-    Error("UnregisterClassA while a window exists");
+  // The system refuses while a window of the class exists; only a window the program tried to
+  // destroy is an expected reason.
+  if (!state->windows.empty()) {
+    for (HWND window : state->windows)
+      if (!window->destroyFailed)
+        Error("UnregisterClassA while a window exists");
+    return FALSE;
+  }
+  state->classes.erase(className);
   return TRUE;
 }
 
@@ -316,18 +330,31 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR, DWORD style, int x, int y,
 
 BOOL DestroyWindow(HWND window) {
   Log("DestroyWindow");
-  if (Failing(scripted::Step::DestroyWindow))
-    return FALSE;
   if (state->windows.count(window) == 0) {
-    Error("DestroyWindow of an unknown window");
+    if (!Failing(scripted::Step::DestroyWindow))
+      Error("DestroyWindow of an unknown window");
+    return FALSE;
+  }
+  if (Failing(scripted::Step::DestroyWindow)) {
+    window->destroyFailed = true;
     return FALSE;
   }
   Send(window, WM_ACTIVATE, WA_INACTIVE, 0);
   Send(window, WM_KILLFOCUS, 0, 0);
   Send(window, WM_DESTROY, 0, 0);
-  for (HDC deviceContext : state->deviceContexts)
-    if (deviceContext->window == window)
+  // A device context whose release failed goes with its window, as the window's own DC does.
+  for (auto at = state->deviceContexts.begin(); at != state->deviceContexts.end();) {
+    HDC deviceContext = *at;
+    if (deviceContext->window != window) {
+      ++at;
+    } else if (deviceContext->releaseFailed) {
+      at = state->deviceContexts.erase(at);
+      delete deviceContext;
+    } else {
       Error("DestroyWindow while its device context is held");
+      ++at;
+    }
+  }
   state->windows.erase(window);
   delete window;
   return TRUE;
@@ -422,10 +449,13 @@ HDC GetDC(HWND window) {
 
 int ReleaseDC(HWND window, HDC deviceContext) {
   Log("ReleaseDC");
-  if (Failing(scripted::Step::ReleaseDC))
-    return 0;
   if (state->deviceContexts.count(deviceContext) == 0 || deviceContext->window != window) {
-    Error("ReleaseDC of an unknown device context");
+    if (!Failing(scripted::Step::ReleaseDC))
+      Error("ReleaseDC of an unknown device context");
+    return 0;
+  }
+  if (Failing(scripted::Step::ReleaseDC)) {
+    deviceContext->releaseFailed = true;
     return 0;
   }
   for (HGLRC context : state->contexts)

@@ -1,0 +1,100 @@
+#include "camera/camera.h"
+
+#include "app/settings.h"
+#include "platform/winapi.h"
+#include "scene/frame.h"
+#include "scene/scene.h"
+#include "terrain/height_field.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float kEyeHeight = 0.8f;     // World units above the ground while walking.
+constexpr float kWalkingBound = 47.0f; // |x| and |z| while walking; exactly 47 is inside.
+constexpr float kPushBack = 1.1f;      // Leaves the eye a tenth of the step behind where it started.
+
+Vector3 Cross(const Vector3 &a, const Vector3 &b) {
+  double ax = a.x, ay = a.y, az = a.z;
+  double bx = b.x, by = b.y, bz = b.z;
+  return {static_cast<float>(ay * bz - az * by), static_cast<float>(az * bx - ax * bz),
+          static_cast<float>(ax * by - ay * bx)};
+}
+
+// Rotation about the world vertical; the length of the vector is kept.
+void TurnAboutVertical(Vector3 &vector, double cosine, double sine) {
+  double x = vector.x;
+  double z = vector.z;
+  vector.x = static_cast<float>(x * cosine + z * sine);
+  vector.z = static_cast<float>(z * cosine - x * sine);
+}
+
+// A walking coordinate past the bound goes back by 1.1 steps from where the step took it.
+float KeepInside(float coordinate, double step) {
+  if (coordinate > kWalkingBound || coordinate < -kWalkingBound)
+    return static_cast<float>(coordinate - kPushBack * step);
+  return coordinate;
+}
+
+} // namespace
+
+Camera::Camera() {
+  Reset();
+  SetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+}
+
+void Camera::Reset() {
+  position = {0.0f, heightField->HeightAt(0.0f, 0.0f) + kEyeHeight, 0.0f};
+  direction = {0.0f, 0.0f, -1.0f};
+  up = {0.0f, 1.0f, 0.0f};
+  right = {1.0f, 0.0f, 0.0f};
+  changeState = 2;
+}
+
+void Camera::Turn(float yaw, float pitch) {
+  double theta = std::atan2(-static_cast<double>(yaw), 1.0);
+  double cosine = std::cos(theta);
+  double sine = std::sin(theta);
+  TurnAboutVertical(direction, cosine, sine);
+  Normalize(direction);
+  TurnAboutVertical(right, cosine, sine);
+  up = Cross(right, direction);
+  Normalize(up);
+
+  Vector3 before = direction;
+  direction = {static_cast<float>(direction.x + static_cast<double>(pitch) * up.x),
+               static_cast<float>(direction.y + static_cast<double>(pitch) * up.y),
+               static_cast<float>(direction.z + static_cast<double>(pitch) * up.z)};
+  Normalize(direction);
+
+  // The pitch step's horizontal length against the view's: reaching it means the step touched or
+  // crossed the vertical, where the view stops instead of turning over onto its back.
+  double step = std::fabs(static_cast<double>(pitch)) *
+                std::sqrt(static_cast<double>(up.x) * up.x + static_cast<double>(up.z) * up.z);
+  double horizontal =
+      std::sqrt(static_cast<double>(before.x) * before.x + static_cast<double>(before.z) * before.z);
+  if (step >= horizontal) {
+    if (before.y > 0.0f && pitch > 0.0f)
+      direction = {0.0f, 1.0f, 0.0f};
+    else if (before.y < 0.0f && pitch < 0.0f)
+      direction = {0.0f, -1.0f, 0.0f};
+  }
+  up = Cross(right, direction);
+  Normalize(up);
+}
+
+void Camera::Move(float alongRight, float alongUp, float alongDirection) {
+  double r = alongRight, u = alongUp, d = alongDirection;
+  double stepX = r * right.x + u * up.x + d * direction.x;
+  double stepY = r * right.y + u * up.y + d * direction.y;
+  double stepZ = r * right.z + u * up.z + d * direction.z;
+  position.x = static_cast<float>(position.x + stepX);
+  position.z = static_cast<float>(position.z + stepZ);
+  if (flyingOn) {
+    position.y = static_cast<float>(position.y + stepY);
+    return;
+  }
+  position.x = KeepInside(position.x, stepX);
+  position.z = KeepInside(position.z, stepZ);
+  position.y = heightField->HeightAt(position.x, position.z) + kEyeHeight;
+}

@@ -1,0 +1,118 @@
+// The per-frame terrain draw and the three span-culled drawing routines. They differ only in how a
+// vertex reaches GL, which is the point of the bench; the row loop of modes 3 and 4 is shared.
+#include "terrain/terrain.h"
+
+#include "camera/camera.h"
+#include "scene/frame.h"
+#include "scene/scene.h"
+#include "scene/textures.h"
+
+#include <GL/gl.h>
+
+namespace {
+
+// Distance, in world units, to which the spans are trimmed: where the fog reaches full strength.
+constexpr float kSpanRadius = 40.0f;
+
+// Per-cell texture coordinates of mode 2 by vertex index mod 4: neighbouring cells are mirror images.
+constexpr float kCellTexCoords[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+
+// After a failed allocation the terrain may lack some arrays; nothing is drawn from those.
+bool SpansExist(const Terrain &mesh) {
+  return mesh.spanFirst != nullptr && mesh.spanEnd != nullptr && mesh.spanVisible != nullptr;
+}
+
+bool RowDrawn(const Terrain &mesh, int row) {
+  return mesh.spanVisible[row] != 0 && mesh.spanFirst[row] < mesh.spanEnd[row];
+}
+
+// One strip per drawn row from spanFirst to spanEnd, each vertex submitted by submit(element).
+template <typename SubmitVertex> void DrawRowStrips(Terrain &mesh, SubmitVertex submit) {
+  mesh.triangleCount = 0;
+  if (mesh.vertices == nullptr || mesh.texCoords == nullptr || !SpansExist(mesh))
+    return;
+  for (int row = 0; row < kTerrainRows; ++row) {
+    if (!RowDrawn(mesh, row))
+      continue;
+    const int base = row * kRowVertices;
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int j = mesh.spanFirst[row]; j < mesh.spanEnd[row]; ++j)
+      submit(base + j);
+    glEnd();
+    mesh.triangleCount += mesh.spanEnd[row] - mesh.spanFirst[row] - 2;
+  }
+}
+
+} // namespace
+
+void Terrain::Kresli_ArrayElement() {
+  DrawRowStrips(*this, [](int element) { glArrayElement(element); });
+}
+
+void Terrain::Kresli_glBegin_() {
+  const float *st = texCoords;
+  const float *xyz = vertices;
+  DrawRowStrips(*this, [st, xyz](int element) {
+    glTexCoord2fv(st + 2 * element);
+    glVertex3fv(xyz + 3 * element);
+  });
+}
+
+void Terrain::Kresli_glBegin() {
+  triangleCount = 0;
+  if (vertices == nullptr || groundClasses == nullptr || !SpansExist(*this))
+    return;
+  auto submit = [this](int row, int j) {
+    glTexCoord2f(kCellTexCoords[j % 4][0], kCellTexCoords[j % 4][1]);
+    glVertex3fv(vertices + 3 * (row * kRowVertices + j));
+  };
+  for (int groundClass = 1; groundClass <= 4; ++groundClass) {
+    glBindTexture(GL_TEXTURE_2D, textureNames[groundClass]);
+    for (int row = 0; row < kTerrainRows; ++row) {
+      if (!RowDrawn(*this, row))
+        continue;
+      const int end = spanEnd[row];
+      const int *classes = groundClasses + row * kTerrainColumns;
+      // A strip per run of consecutive cells of this class; the closing pair is the run's right edge.
+      for (int j = spanFirst[row]; j < end - 2; j += 2) {
+        if (classes[j / 2] != groundClass)
+          continue;
+        glBegin(GL_TRIANGLE_STRIP);
+        for (; j < end - 2 && classes[j / 2] == groundClass; ++j) {
+          submit(row, j);
+          ++triangleCount;
+        }
+        submit(row, j);
+        submit(row, j + 1);
+        glEnd();
+      }
+    }
+  }
+}
+
+void DrawTerrain() {
+  if (terrain == nullptr)
+    return;
+  switch (drawMode) {
+  case 1:
+    terrain->Kresli_display();
+    return;
+  case 2:
+  case 3:
+  case 4:
+    break;
+  default:
+    return;
+  }
+  // The spans follow the main camera, also while the top view is shown, and only when it changed.
+  if (mainCamera != nullptr && mainCamera->changeState != 0) {
+    terrain->ComputeRowSpans(mainCamera->position, mainCamera->direction);
+    terrain->TrimRowSpans(kSpanRadius, mainCamera->position, mainCamera->direction);
+  }
+  if (drawMode == 2)
+    terrain->Kresli_glBegin();
+  else if (drawMode == 3)
+    terrain->Kresli_ArrayElement();
+  else
+    terrain->Kresli_glBegin_();
+}

@@ -1,0 +1,86 @@
+#include "terrain/height_field.h"
+
+#include "app/key_state.h"
+#include "platform/winapi.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+
+namespace {
+
+constexpr int kGridSize = 256;
+constexpr int kSampleCount = kGridSize * kGridSize;
+constexpr int kLastIndex = kGridSize - 1;
+
+// A sample value h stands for h * 0.1 world units; the product is taken with the single-precision
+// constant.
+constexpr float kHeightUnit = 0.1f;
+
+// Grid index of a sampling coordinate u >= 0: indices above 255 become 0, kept in double until
+// then so that a huge or non-finite coordinate never reaches an int conversion.
+int GridIndex(double u) {
+  double index = std::floor(u);
+  return index <= kLastIndex ? static_cast<int>(index) : 0;
+}
+
+int ClassOf(unsigned char sample) {
+  if (sample > 200)
+    return 4;
+  if (sample > 150)
+    return 3;
+  if (sample > 100)
+    return 1;
+  return 2;
+}
+
+} // namespace
+
+HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCount]()) {
+  if (samples == nullptr) {
+    MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
+    KeyState[VK_ESCAPE] = 1;
+    return;
+  }
+  std::FILE *file = std::fopen("data/height_map.raw", "rb");
+  if (file == nullptr) {
+    MessageBoxA(nullptr, "Nemozem otvorit data/height_map.raw !", "Chyba", MB_ICONERROR);
+    KeyState[VK_ESCAPE] = 1;
+    return;
+  }
+  // Byte items, so that a short file leaves exactly its own bytes in front of the zeros; the count
+  // is of no interest.
+  static_cast<void>(std::fread(samples, 1, kSampleCount, file));
+  std::fclose(file);
+}
+
+HeightField::~HeightField() { delete[] samples; }
+
+float HeightField::HeightAt(float x, float z) const {
+  if (samples == nullptr)
+    return 0.0f;
+  double u = std::fabs((x + 50.0) * 0.01) * 255.0;
+  double v = std::fabs((z + 50.0) * 0.01) * 255.0;
+  int i = GridIndex(u);
+  int j = GridIndex(v);
+  double fu = std::fmod(u, 1.0);
+  double fv = std::fmod(v, 1.0);
+  int i1 = i < kLastIndex ? i + 1 : kLastIndex;
+  int j1 = j < kLastIndex ? j + 1 : kLastIndex;
+  int h00 = samples[j * kGridSize + i];
+  int h10 = samples[j * kGridSize + i1];
+  int h01 = samples[j1 * kGridSize + i];
+  int h11 = samples[j1 * kGridSize + i1];
+  double a = h00 + fu * (h10 - h00);
+  double b = h01 + fu * (h11 - h01);
+  return static_cast<float>((a + fv * (b - a)) * kHeightUnit);
+}
+
+int HeightField::GroundClassAt(int column, int row) const {
+  if (samples == nullptr)
+    return 2;
+  // Modulo 256 for the indices callers pass; the mask also keeps a negative index inside the grid.
+  column &= kLastIndex;
+  row &= kLastIndex;
+  return ClassOf(samples[row * kGridSize + column]);
+}

@@ -1,0 +1,144 @@
+#include "terrain/terrain.h"
+
+#include "app/key_state.h"
+#include "platform/winapi.h"
+#include "scene/scene.h"
+#include "terrain/height_field.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+constexpr int kMeshVertices = kTerrainRows * kRowVertices;
+constexpr int kCellCount = kTerrainRows * kTerrainColumns;
+
+// One cell of the unit square's 256 divisions, exact in single precision.
+constexpr float kCellFraction = 0.00390625f;
+
+void ReportNoMemory() {
+  MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
+  KeyState[VK_ESCAPE] = 1;
+}
+
+} // namespace
+
+Terrain::Terrain()
+    : listId(0), vertices(nullptr), texCoords(nullptr), spanFirst(nullptr), spanEnd(nullptr),
+      spanVisible(nullptr), groundClasses(nullptr), triangleCount(0) {
+  BuildArrays(-50.0f, 100.0f, -50.0f, 100.0f);
+
+  spanFirst = new (std::nothrow) int[kTerrainRows];
+  spanEnd = new (std::nothrow) int[kTerrainRows];
+  spanVisible = new (std::nothrow) int[kTerrainRows];
+  if (spanFirst == nullptr || spanEnd == nullptr || spanVisible == nullptr) {
+    // The culled modes treat missing span arrays as nothing to draw.
+    delete[] spanFirst;
+    delete[] spanEnd;
+    delete[] spanVisible;
+    spanFirst = spanEnd = spanVisible = nullptr;
+    ReportNoMemory();
+  } else {
+    // The state the span computation resets to: every row invisible with the whole row as its span.
+    std::fill(spanFirst, spanFirst + kTerrainRows, 0);
+    std::fill(spanEnd, spanEnd + kTerrainRows, kRowVertices);
+    std::fill(spanVisible, spanVisible + kTerrainRows, 0);
+  }
+
+  listId = glGenLists(1);
+  glNewList(listId, GL_COMPILE);
+  CompileList();
+  glEndList();
+}
+
+Terrain::~Terrain() {
+  delete[] spanFirst;
+  delete[] spanEnd;
+  delete[] spanVisible;
+  glDeleteLists(listId, 1);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  delete[] vertices;
+  delete[] texCoords;
+  delete[] groundClasses;
+}
+
+void Terrain::BuildArrays(float x0, float width, float z0, float depth) {
+  vertices = new (std::nothrow) float[kMeshVertices * 3];
+  texCoords = new (std::nothrow) float[kMeshVertices * 2];
+  groundClasses = new (std::nothrow) int[kCellCount];
+  if (vertices == nullptr || texCoords == nullptr || groundClasses == nullptr) {
+    // What was allocated stays with the object, zeroed so that nothing reads unset memory; the list
+    // is recorded empty and no client arrays are set.
+    if (vertices != nullptr)
+      std::fill(vertices, vertices + kMeshVertices * 3, 0.0f);
+    if (texCoords != nullptr)
+      std::fill(texCoords, texCoords + kMeshVertices * 2, 0.0f);
+    if (groundClasses != nullptr)
+      std::fill(groundClasses, groundClasses + kCellCount, 0);
+    ReportNoMemory();
+    return;
+  }
+
+  for (int row = 0; row < kTerrainRows; ++row)
+    for (int column = 0; column < kTerrainColumns; ++column)
+      groundClasses[row * kTerrainColumns + column] = heightField->GroundClassAt(column, row);
+
+  float cellX = width * kCellFraction;
+  float cellZ = depth * kCellFraction;
+  for (int e = 0; e < kTerrainRows; ++e) {
+    float z = z0 + static_cast<float>(e) * cellZ;
+    float z1 = z + cellZ;
+    float tNear = static_cast<float>(kTerrainRows - e) * kCellFraction;
+    float tFar = static_cast<float>(kTerrainRows - 1 - e) * kCellFraction;
+    float *vertex = vertices + e * kRowVertices * 3;
+    float *texCoord = texCoords + e * kRowVertices * 2;
+    for (int k = 0; k <= kTerrainColumns; ++k) {
+      float x = x0 + static_cast<float>(k) * cellX;
+      float s = static_cast<float>(k) * kCellFraction;
+      vertex[0] = x;
+      vertex[1] = heightField->HeightAt(x, z);
+      vertex[2] = z;
+      vertex[3] = x;
+      vertex[4] = heightField->HeightAt(x, z1);
+      vertex[5] = z1;
+      texCoord[0] = s;
+      texCoord[1] = tNear;
+      texCoord[2] = s;
+      texCoord[3] = tFar;
+      vertex += 6;
+      texCoord += 4;
+    }
+  }
+
+  // These pointers stay in force for the terrain's life; the array-element mode relies on them.
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, vertices);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+}
+
+void Terrain::CompileList() {
+  // BuildArrays fills nothing unless all three arrays exist; an unbuilt mesh records an empty list.
+  if (vertices == nullptr || texCoords == nullptr || groundClasses == nullptr)
+    return;
+  const float *vertex = vertices;
+  const float *texCoord = texCoords;
+  for (int e = 0; e < kTerrainRows; ++e) {
+    glBegin(GL_TRIANGLE_STRIP);
+    for (int j = 0; j < kRowVertices; ++j) {
+      glTexCoord2fv(texCoord);
+      glVertex3fv(vertex);
+      texCoord += 2;
+      vertex += 3;
+    }
+    glEnd();
+  }
+}
+
+void Terrain::Kresli_display() {
+  triangleCount = kTerrainTriangles;
+  glCallList(listId);
+}
