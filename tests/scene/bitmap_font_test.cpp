@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "platform/headless_gl.h"
 #include "scene/bitmap_font.h"
+#include "scene_fixtures.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ protected:
     return p.r == 0 && p.g == 0 && p.b == 0;
   }
 
-  HeadlessGlContext gl{kWidth, kHeight};
+  HeadlessGlContext &gl = fixtures::ProcessContext(kWidth, kHeight);
   DisplaySettingsRecord saved;
   GLuint sheet = 0;
   BitmapFont *font = nullptr;
