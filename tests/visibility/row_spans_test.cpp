@@ -329,7 +329,7 @@ int CellOf(double w) {
 std::int64_t Cells(double value) {
   if (std::isnan(value))
     return 0;
-  return static_cast<std::int64_t>(std::clamp(std::ceil(value), -1e12, 1e12));
+  return static_cast<std::int64_t>(std::clamp(std::ceil(value), -2147483648.0, 2147483647.0));
 }
 
 // The poses: eyes inside, on cell boundaries, at and beyond the border and far away; level,
