@@ -18,5 +18,6 @@ void ComputeRowSpans(const RowSpanArrays &spans, Vector3 position, Vector3 direc
 
 // Cuts the visible rows to the chord of a disc of radius (world units, scaled by the view's
 // horizontal length) around the eye, then adds the disc of ground under an eye that looks down.
+// The arrays hold what ComputeRowSpans left for the same pose.
 void TrimRowSpans(const RowSpanArrays &spans, float radius, Vector3 position, Vector3 direction, bool sHeld,
                   bool shiftHeld);
