@@ -7,9 +7,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -227,16 +228,26 @@ Bytes Expected(const Form &form) {
   return out;
 }
 
+// A file of its own per fixture: ctest runs the cases as parallel processes.
 class TempFile {
 public:
   explicit TempFile(const Bytes &contents) {
-    static int serial = 0;
-    path_ = testing::TempDir() + "korvale_bitmap_" + std::to_string(serial++) + ".bmp";
-    std::ofstream(path_, std::ios::binary)
-        .write(reinterpret_cast<const char *>(contents.data()),
-               static_cast<std::streamsize>(contents.size()));
+    std::string pattern = testing::TempDir() + "korvale_bitmap_XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+      ADD_FAILURE() << "cannot create " << pattern;
+      return;
+    }
+    path_ = pattern;
+    const bool written = contents.empty() ||
+                         write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
+    close(fd);
+    EXPECT_TRUE(written) << path_;
   }
-  ~TempFile() { std::remove(path_.c_str()); }
+  ~TempFile() {
+    if (!path_.empty())
+      std::remove(path_.c_str());
+  }
   const char *Path() const { return path_.c_str(); }
 
 private:
