@@ -14,8 +14,8 @@ double Distance(double x0, double y0, double x1, double y1) {
   return std::sqrt((x0 - x1) * (x0 - x1) + (y0 - y1) * (y0 - y1));
 }
 
-// Raw relief in arbitrary units: warped rolling hills, ridged ranges where a slow mask allows
-// them, a shallow basin around the start and a massif ahead of the start view (towards -z).
+// Raw relief in arbitrary units: warped rolling hills, and ridged ranges where a slow mask allows
+// them.
 std::vector<double> RawRelief(std::uint64_t seed) {
   std::vector<double> field(kN * kN);
   for (int j = 0; j < kN; ++j) {
@@ -45,14 +45,15 @@ constexpr double kShareBelow[3] = {0.44, 0.66, 0.86};
 // The sample values that the boundaries map to, halfway between the classes' last and first values.
 constexpr double kLevels[5] = {10, 100.5, 150.5, 200.5, 255};
 
-// Monotone cubic through the knots (Fritsch-Carlson tangents): continuous in slope, so the remap
-// adds no crease along the class boundaries, and never overshoots, so no sample leaves 10..255.
+// Monotone cubic through the knots, with harmonic-mean tangents (which meet the Fritsch-Carlson
+// condition): continuous in slope, so the remap adds no crease along the class boundaries, and
+// never overshoots, so no sample leaves 10..255.
 class MonotoneCurve {
 public:
   MonotoneCurve(const double *x, const double *y, int n) : x_(x, x + n), y_(y, y + n), m_(n) {
     std::vector<double> secant(n - 1);
     for (int k = 0; k + 1 < n; ++k)
-      secant[k] = (y[k + 1] - y[k]) / (x[k + 1] - x[k]);
+      secant[k] = x[k + 1] > x[k] ? (y[k + 1] - y[k]) / (x[k + 1] - x[k]) : 0;
     m_[0] = secant[0];
     m_[n - 1] = secant[n - 2];
     for (int k = 1; k + 1 < n; ++k)
@@ -64,6 +65,8 @@ public:
     while (k + 2 < static_cast<int>(x_.size()) && v > x_[k + 1])
       ++k;
     const double h = x_[k + 1] - x_[k];
+    if (h <= 0)
+      return y_[k + 1];
     const double t = std::min(1.0, std::max(0.0, (v - x_[k]) / h));
     const double t2 = t * t;
     const double t3 = t2 * t;
@@ -77,7 +80,8 @@ private:
 
 // Thermal erosion: wherever a sample stands more than kTalus above a neighbour, part of the excess
 // slides down to it. Slopes settle near the talus angle, as scree does, and the ground stays
-// walkable; the material is only moved, never lost, so the class shares change little.
+// walkable. Material only moves downhill, so no sample leaves the range of the samples around it;
+// the class shares shift by a few percent, mostly from the peaks to the slopes.
 constexpr double kTalus = 3.0; // sample units per sample spacing: 0.3 world units over 0.39
 constexpr double kSlideShare = 0.25;
 

@@ -1,5 +1,5 @@
-// The 256 x 256 height samples: fractal terrain remapped so that each ground class gets a fixed
-// share of the cells.
+// The 256 x 256 height samples: fractal terrain remapped so that each ground class gets a chosen
+// share of the cells, eroded to walkable slopes, with a level terrace where the camera starts.
 #pragma once
 
 #include <cstdint>

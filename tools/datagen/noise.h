@@ -21,7 +21,6 @@ public:
   std::uint64_t Next();
   double Uniform() { return UnitInterval(Next()); } // [0, 1)
   double Between(double low, double high) { return low + (high - low) * Uniform(); }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); } // 0 .. n - 1
 
 private:
   std::uint64_t state_;
