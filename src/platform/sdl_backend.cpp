@@ -45,7 +45,7 @@
 //   wglCreateContext -> SDL_GL_CreateContext (the previous current context is restored, since a new
 //   Win32 context is not current), wglMakeCurrent -> SDL_GL_MakeCurrent then
 //   SDL_GL_SetSwapInterval(0), wglDeleteContext -> SDL_GL_DeleteContext, SwapBuffers ->
-//   SDL_GL_SwapWindow.
+//   SDL_GL_SwapWindow. The GL library (SDL_GL_LoadLibrary) is held from video start to shutdown.
 // Message boxes (sdl_message_box.cpp): SDL_ShowMessageBox with no parent unless an owner is given,
 //   texts converted from Windows-1250 to UTF-8 by iconv, buttons left to right.
 // Cursor and clocks (sdl_system.cpp): ShowCursor keeps the display counter and calls
@@ -129,6 +129,12 @@ bool StartVideo() {
     backend.videoFailed = true;
     return false;
   }
+  // SDL loads the GL library with its first GL window and unloads it with its last; holding it
+  // until shutdown keeps a rebuild from reloading the driver, as Win32 keeps its GL library.
+  if (SDL_GL_LoadLibrary(nullptr) != 0)
+    ReportSdlFailure("SDL_GL_LoadLibrary");
+  else
+    backend.glLibraryLoaded = true;
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;
@@ -236,7 +242,10 @@ void ShutDownPlatform() {
       SDL_GL_DeleteContext(context->sdlContext);
     for (const std::unique_ptr<PlatformWindow> &window : backend.windows)
       SDL_DestroyWindow(window->sdlWindow);
+    if (backend.glLibraryLoaded)
+      SDL_GL_UnloadLibrary();
   }
+  backend.glLibraryLoaded = false;
   backend.contexts.clear();
   backend.windows.clear();
   backend.classes.clear();

@@ -66,9 +66,9 @@ struct SdlBackend {
 
   bool videoStarted = false;
   bool videoFailed = false; // Tried once and failed; not retried on every call.
+  bool glLibraryLoaded = false;
 
   std::vector<WindowClassRecord> classes;
-  ATOM nextAtom = 0xC000; // Registered class atoms live in 0xC000..0xFFFF.
   std::vector<std::unique_ptr<PlatformWindow>> windows;
   std::vector<std::unique_ptr<PlatformGlContext>> contexts;
   PlatformWindow *activeWindow = nullptr;

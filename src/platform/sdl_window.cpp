@@ -11,6 +11,10 @@ namespace {
 // Larger windows are no dependable X window or GL viewport.
 constexpr int kLargestWindowSide = 16384;
 
+// Registered class atoms, as Win32 numbers them.
+constexpr unsigned kFirstClassAtom = 0xC000;
+constexpr unsigned kLastClassAtom = 0xFFFF;
+
 bool SameName(const std::string &a, const char *b) {
   // Class names compare without case, like Win32's.
   return SDL_strcasecmp(a.c_str(), b) == 0;
@@ -80,12 +84,17 @@ ATOM RegisterClassExA(const WNDCLASSEXA *windowClass) {
     return 0;
   if (FindClass(windowClass->lpszClassName, windowClass->hInstance) != nullptr)
     return 0;
-  SdlBackend &backend = Backend();
-  if (backend.nextAtom == 0)
-    return 0;
-  backend.classes.push_back(
-      {windowClass->lpszClassName, windowClass->hInstance, windowClass->lpfnWndProc, backend.nextAtom, 0});
-  return backend.nextAtom++;
+  // The lowest free atom, so that registering and unregistering on every rebuild never runs out.
+  std::vector<WindowClassRecord> &classes = Backend().classes;
+  for (unsigned atom = kFirstClassAtom; atom <= kLastClassAtom; ++atom) {
+    auto taken = [atom](const WindowClassRecord &record) { return record.atom == atom; };
+    if (std::none_of(classes.begin(), classes.end(), taken)) {
+      classes.push_back({windowClass->lpszClassName, windowClass->hInstance, windowClass->lpfnWndProc,
+                         static_cast<ATOM>(atom), 0});
+      return static_cast<ATOM>(atom);
+    }
+  }
+  return 0;
 }
 
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
