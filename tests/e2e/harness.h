@@ -26,17 +26,23 @@
 //   server.MoveMouse(x, y), Click(button), ClickAt(x, y)
 //   server.SendCloseRequest(id)      the WM_DELETE_WINDOW client message of a window manager's close
 //                                    button.
-//   server.Screenshot()              the root window read back (`xwd -root -silent`), as an Image.
+//   server.Screenshot()              the root window read back (`xwd -root -silent`), as an Image:
+//                                    At(x, y), CountNear(rect, colour, tolerance), Area(rect),
+//                                    SavePpm(path) to look at a failure.
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
 //                                    data/ and options.initText as data/init.txt (none when unset),
 //                                    with SDL_VIDEODRIVER=x11. Running(), WaitForExit(seconds) ->
 //                                    exit code (128 + signal when killed), Kill(), Stdout(), Stderr().
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
+//
+// A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
+// which labels its tests e2e and serialises them with the others.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
