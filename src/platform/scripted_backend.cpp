@@ -81,8 +81,18 @@ struct Backend {
   DWORD milliseconds = 0;
 };
 
-// Destroyed and rebuilt whole by Reset; never touched by static destructors of other files.
-Backend *state = new Backend;
+// Destroyed and rebuilt whole by Reset; never touched by static destructors of other files. Made on
+// first use, not by a static constructor: the global frame timer reads the clocks during static
+// initialisation, possibly before this file's constructors have run.
+struct BackendHandle {
+  Backend *backend;
+  Backend *operator->() {
+    if (backend == nullptr)
+      backend = new Backend;
+    return backend;
+  }
+};
+BackendHandle state = {nullptr};
 
 void Log(const char *name) { state->calls.emplace_back(name); }
 
@@ -171,8 +181,8 @@ void Reset() {
   for (HWND window : state->windows)
     delete window;
   HeadlessGlContext::ReleaseCurrent();
-  delete state;
-  state = new Backend;
+  delete state.backend;
+  state.backend = new Backend;
 }
 
 void Fail(Step step, int count) { state->failures[step] = count; }

@@ -1,5 +1,105 @@
+// One frame: camera input, the view, the user's toggles and mode keys, the terrain, then the text.
 #include "scene/frame.h"
+
+#include "app/key_state.h"
+#include "camera/camera.h"
+#include "platform/winapi.h"
+#include "scene/bitmap_font.h"
+#include "scene/frame_timer.h"
+#include "scene/overlay.h"
+#include "scene/scene.h"
+#include "scene/textures.h"
+#include "terrain/terrain.h"
 
 #include <GL/gl.h>
 
-void ComposeFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+#include <cmath>
+
+namespace {
+
+constexpr int kKeyF = 0x46;
+constexpr int kKeyG = 0x47;
+constexpr int kKeyK = 0x4B;
+constexpr int kKeyL = 0x4C;
+constexpr int kKeyP = 0x50;
+constexpr int kKeyT = 0x54;
+constexpr int kLastDrawMode = 10;
+
+// A toggle acts once per key-down message: it consumes the entry, so auto-repeat flips it again.
+void Toggle(int virtualKey, bool &flag) {
+  if (KeyState[virtualKey] != 0) {
+    KeyState[virtualKey] = 0;
+    flag = !flag;
+  }
+}
+
+void ApplyModeKeys() {
+  // With both step keys set only + acts; - stays set for a later frame.
+  if (KeyState[VK_ADD] != 0) {
+    KeyState[VK_ADD] = 0;
+    if (drawMode != kLastDrawMode)
+      ++drawMode;
+  } else if (KeyState[VK_SUBTRACT] != 0) {
+    KeyState[VK_SUBTRACT] = 0;
+    if (drawMode != 0)
+      --drawMode;
+  }
+  // Digits are held keys: the lowest of 1..9 wins, 0 counts only alone.
+  for (int digit = 1; digit <= 9; ++digit) {
+    if (KeyState['0' + digit] != 0) {
+      drawMode = digit;
+      return;
+    }
+  }
+  if (KeyState['0'] != 0)
+    drawMode = 0;
+}
+
+} // namespace
+
+void ComposeFrame() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  mainCamera->HandleInput(framesPerSecond);
+
+  // The top view replaces the view only; the spans keep following the main camera.
+  const bool topView = KeyState[kKeyK] != 0;
+  if (topView)
+    topViewCamera->Look();
+
+  Toggle(kKeyL, lightingOn);
+  if (lightingOn)
+    glEnable(GL_LIGHTING);
+  Toggle(kKeyP, wireframeOn);
+  glPolygonMode(GL_FRONT_AND_BACK, wireframeOn ? GL_LINE : GL_FILL);
+  Toggle(kKeyT, texturingOn);
+  if (texturingOn)
+    glBindTexture(GL_TEXTURE_2D, textureNames[1]);
+  else
+    glDisable(GL_TEXTURE_2D);
+  Toggle(kKeyG, flyingOn);
+  Toggle(kKeyF, fogOn);
+  if (fogOn && !topView)
+    glEnable(GL_FOG);
+  else
+    glDisable(GL_FOG);
+  ApplyModeKeys();
+
+  glColor3f(1.0f, 1.0f, 1.0f);
+  DrawTerrain();
+
+  // Text is filled, unlit, textured and opaque whatever the terrain used.
+  glDisable(GL_BLEND);
+  glColor3f(1.0f, 1.0f, 1.0f);
+  if (wireframeOn)
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+  glDisable(GL_LIGHTING);
+  glEnable(GL_TEXTURE_2D);
+
+  font->Begin();
+  // A frame too short for the clock to see gives an infinite rate, which moves the camera by 0.
+  const float elapsed = frameTimer.Elapsed();
+  framesPerSecond = elapsed > 0.0f ? 1.0f / elapsed : HUGE_VALF;
+  frameTimer.Restart();
+  DrawOverlay();
+  font->End();
+}

@@ -16,8 +16,9 @@ extern Camera *topViewCamera;
 // Viewport and perspective for a client size in pixels; a height of 0 counts as 1.
 void ResizeView(int width, int height);
 
-// Loads the textures, sets the fixed rendering state and creates the scene objects. False only when
-// texture loading failed (nothing is then created).
+// Loads the textures, sets the fixed rendering state and creates the scene objects. False when
+// texture loading failed (nothing is then created) or when an object could not be allocated (those
+// made before it stay set, for ReleaseScene).
 bool InitScene();
 
 // Destroys the scene objects, clearing each reference; the rendering context must still be current.
