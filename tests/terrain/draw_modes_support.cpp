@@ -7,16 +7,11 @@
 #include "process_gl_context.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
-#include "scene/textures.h"
 #include "terrain/height_field.h"
 #include "terrain/terrain.h"
 
 #include <cmath>
 #include <cstring>
-
-// Owned by the texture loader, which these tests do not link; the loader's definition wins when
-// it is linked.
-__attribute__((weak)) unsigned int textureNames[kTextureCount] = {};
 
 namespace {
 
