@@ -1,7 +1,8 @@
 // Triangles and frame times of the four drawing modes, in the viewer's own window, scene and
 // frame: CreateAppWindow over the data files of the working directory, then ComposeFrame, glFinish
-// and SwapBuffers for each frame. The modes take turns in blocks of frames so that drift in the
-// machine's load falls on all of them alike; the median frame time of each mode is reported.
+// and SwapBuffers for each frame. Each mode draws its frames in one run after a warm-up, as the
+// viewer does when left in one mode: in llvmpipe the display list from above costs about half as
+// much right after frames of the whole mesh in immediate mode. Reports the median frame time.
 // Run under Xvfb with SDL_VIDEODRIVER=x11 for a real X window. SDL's offscreen driver has no pointer
 // to hold still, so the main camera turns there and the figures are not of the start pose.
 // Usage: draw_modes_bench [frames per mode]   (run from the repository root)
@@ -27,7 +28,6 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr int kKeyK = 0x4B; // Held: the top view.
-constexpr int kBlock = 10;  // Frames of one mode before the next mode's turn.
 constexpr int kWarmUp = 10; // Frames per mode before timing: llvmpipe compiles its shaders first.
 
 struct Scenario {
@@ -62,7 +62,7 @@ const char *Environment(const char *name) {
 } // namespace
 
 int main(int argc, char **argv) {
-  const int frames = argc > 1 ? std::max(kBlock, std::atoi(argv[1]) / kBlock * kBlock) : 100;
+  const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
   std::FILE *map = std::fopen("data/height_map.raw", "rb");
   if (map == nullptr) {
     std::fprintf(stderr, "data/height_map.raw not found: run from the repository root\n");
@@ -99,24 +99,19 @@ int main(int argc, char **argv) {
         terrain->spanVisible[row] = 1;
       }
     }
+    std::vector<double> times[5];
+    int triangles[5] = {};
     for (int mode = 1; mode <= 4; ++mode) {
       drawMode = mode;
       for (int frame = 0; frame < kWarmUp; ++frame)
         Frame();
-    }
-    std::vector<double> times[5];
-    int triangles[5] = {};
-    for (int block = 0; block < frames / kBlock; ++block) {
-      for (int mode = 1; mode <= 4; ++mode) {
-        drawMode = mode;
-        for (int frame = 0; frame < kBlock; ++frame) {
-          const auto start = std::chrono::steady_clock::now();
-          Frame();
-          const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-          times[mode].push_back(elapsed.count());
-        }
-        triangles[mode] = terrain->triangleCount;
+      for (int frame = 0; frame < frames; ++frame) {
+        const auto start = std::chrono::steady_clock::now();
+        Frame();
+        const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+        times[mode].push_back(elapsed.count());
       }
+      triangles[mode] = terrain->triangleCount;
     }
     for (int mode = 1; mode <= 4; ++mode)
       std::printf("%-36s %6d %10d %12.2f\n", scenario.name, mode, triangles[mode], Median(times[mode]));
