@@ -1,0 +1,42 @@
+// Windows-1250 to UTF-8 through the C library's iconv, which holds the code page's table.
+#include "platform/text_encoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace {
+
+const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8.
+
+} // namespace
+
+std::string Windows1250ToUtf8(const char *text) {
+  std::string result;
+  if (text == nullptr)
+    return result;
+  iconv_t converter = iconv_open("UTF-8", "WINDOWS-1250");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // Without the code page, ASCII still reads right and every other byte is shown as unknown.
+    for (const char *c = text; *c != '\0'; ++c)
+      result += (static_cast<unsigned char>(*c) < 0x80) ? std::string(1, *c) : std::string(kReplacement);
+    return result;
+  }
+
+  char *in = const_cast<char *>(text);
+  std::size_t inLeft = std::char_traits<char>::length(text);
+  char buffer[256];
+  while (inLeft > 0) {
+    char *out = buffer;
+    std::size_t outLeft = sizeof buffer;
+    std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
+    result.append(buffer, static_cast<std::size_t>(out - buffer));
+    if (converted == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // EILSEQ or EINVAL: a byte the code page does not define; skip it and go on.
+      result += kReplacement;
+      ++in;
+      --inLeft;
+    }
+  }
+  iconv_close(converter);
+  return result;
+}

@@ -1,0 +1,593 @@
+// The end-to-end harness: processes, the X server, X tools, screenshots and the program under test.
+#include "harness.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#ifndef KORVALE_BINARY
+#error "KORVALE_BINARY must name the program under test"
+#endif
+#ifndef KORVALE_DATA_DIR
+#error "KORVALE_DATA_DIR must name the repository's data folder"
+#endif
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// What a child does between fork and exec: its own process group, death with the test process.
+void BecomeOwnedChild() {
+  setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+}
+
+void RedirectTo(int targetFd, const char *path, int flags) {
+  int fd = open(path, flags, 0644);
+  if (fd >= 0) {
+    dup2(fd, targetFd);
+    close(fd);
+  }
+}
+
+[[noreturn]] void Exec(const std::vector<std::string> &argv) {
+  std::vector<char *> args;
+  for (const std::string &arg : argv)
+    args.push_back(const_cast<char *>(arg.c_str()));
+  args.push_back(nullptr);
+  execvp(args[0], args.data());
+  _exit(127);
+}
+
+// Waits for a child to end; the exit code, 128 + signal, or nothing when it still runs at the end.
+std::optional<int> WaitForChild(pid_t pid, double seconds) {
+  Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) {
+      if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+      if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    } else if (done < 0 && errno != EINTR) {
+      return -1;
+    }
+    if (Clock::now() >= end)
+      return std::nullopt;
+    Sleep(0.01);
+  }
+}
+
+void KillGroup(pid_t pid, int signal) {
+  if (pid > 0)
+    kill(-pid, signal);
+}
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::uint32_t BigEndian32(const std::string &bytes, std::size_t offset) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i)
+    value = (value << 8) | static_cast<unsigned char>(bytes[offset + i]);
+  return value;
+}
+
+// Scales the bits of value selected by mask to 0..255.
+int Channel(std::uint32_t value, std::uint32_t mask) {
+  if (mask == 0)
+    return 0;
+  int shift = 0;
+  while (((mask >> shift) & 1) == 0)
+    ++shift;
+  std::uint32_t maximum = mask >> shift;
+  return static_cast<int>(((value & mask) >> shift) * 255 / maximum);
+}
+
+// Errors of the harness's own X connection are answers, not reasons to exit.
+int xErrors = 0;
+int CountXError(::Display *, XErrorEvent *) {
+  ++xErrors;
+  return 0;
+}
+
+} // namespace
+
+Rgb Image::At(int x, int y) const {
+  std::size_t at = (std::size_t(y) * width_ + x) * 3;
+  return {pixels_[at], pixels_[at + 1], pixels_[at + 2]};
+}
+
+void Image::Set(int x, int y, Rgb colour) {
+  std::size_t at = (std::size_t(y) * width_ + x) * 3;
+  pixels_[at] = static_cast<std::uint8_t>(colour.r);
+  pixels_[at + 1] = static_cast<std::uint8_t>(colour.g);
+  pixels_[at + 2] = static_cast<std::uint8_t>(colour.b);
+}
+
+long Image::Area(const Rect &area) const {
+  int width = std::min(area.x + area.width, width_) - std::max(area.x, 0);
+  int height = std::min(area.y + area.height, height_) - std::max(area.y, 0);
+  return width > 0 && height > 0 ? long(width) * height : 0;
+}
+
+long Image::CountNear(const Rect &area, Rgb colour, int tolerance) const {
+  long count = 0;
+  for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, height_); ++y) {
+    for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, width_); ++x) {
+      Rgb pixel = At(x, y);
+      if (std::abs(pixel.r - colour.r) <= tolerance && std::abs(pixel.g - colour.g) <= tolerance &&
+          std::abs(pixel.b - colour.b) <= tolerance)
+        ++count;
+    }
+  }
+  return count;
+}
+
+bool Image::SavePpm(const std::string &path) const {
+  std::ofstream file(path, std::ios::binary);
+  file << "P6\n" << width_ << ' ' << height_ << "\n255\n";
+  file.write(reinterpret_cast<const char *>(pixels_.data()), static_cast<std::streamsize>(pixels_.size()));
+  return bool(file);
+}
+
+Image ParseXwd(const std::string &bytes) {
+  // The header is 25 big-endian 32-bit fields, then the window name, then the colour map.
+  constexpr std::size_t kHeaderFields = 25;
+  if (bytes.size() < kHeaderFields * 4)
+    return {};
+  auto field = [&bytes](int index) { return BigEndian32(bytes, std::size_t(index) * 4); };
+  std::uint32_t headerSize = field(0), format = field(2), width = field(4), height = field(5);
+  std::uint32_t byteOrder = field(7), bitsPerPixel = field(11), bytesPerLine = field(12);
+  std::uint32_t redMask = field(14), greenMask = field(15), blueMask = field(16), colours = field(19);
+  constexpr std::uint32_t kZPixmap = 2;
+  constexpr std::size_t kColourEntrySize = 12;
+  if (format != kZPixmap || (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 ||
+      height == 0 || width > 65536 || height > 65536)
+    return {};
+  std::size_t start = headerSize + std::size_t(colours) * kColourEntrySize;
+  if (bytes.size() < start + std::size_t(bytesPerLine) * height)
+    return {};
+
+  Image image(static_cast<int>(width), static_cast<int>(height));
+  std::size_t pixelBytes = bitsPerPixel / 8;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::size_t at = start + std::size_t(y) * bytesPerLine + std::size_t(x) * pixelBytes;
+      std::uint32_t value = 0;
+      for (std::size_t i = 0; i < pixelBytes; ++i) {
+        std::uint32_t byte = static_cast<unsigned char>(bytes[at + i]);
+        // Byte order 0 is least significant byte first.
+        value |= byteOrder == 0 ? byte << (8 * i) : byte << (8 * (pixelBytes - 1 - i));
+      }
+      image.Set(static_cast<int>(x), static_cast<int>(y),
+                {Channel(value, redMask), Channel(value, greenMask), Channel(value, blueMask)});
+    }
+  }
+  return image;
+}
+
+bool WaitUntil(const std::function<bool()> &condition, double seconds) {
+  Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  for (;;) {
+    if (condition())
+      return true;
+    if (Clock::now() >= end)
+      return false;
+    Sleep(0.05);
+  }
+}
+
+XServer::XServer(const std::string &screen) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    error_ = "pipe failed";
+    return;
+  }
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = "fork failed";
+    close(fds[0]);
+    close(fds[1]);
+    return;
+  }
+  if (pid == 0) {
+    BecomeOwnedChild();
+    close(fds[0]);
+    RedirectTo(STDOUT_FILENO, "/dev/null", O_WRONLY);
+    RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
+    // -noreset keeps the atoms interned below when the last client leaves.
+    Exec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
+          "-noreset"});
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+  close(fds[1]);
+
+  // Xvfb writes the display number it chose, then a newline, once it accepts clients.
+  std::string number;
+  Clock::time_point end = Clock::now() + std::chrono::seconds(15);
+  while (Clock::now() < end) {
+    pollfd readable = {fds[0], POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0)
+      continue;
+    char c = 0;
+    if (read(fds[0], &c, 1) != 1)
+      break;
+    if (c == '\n')
+      break;
+    number += c;
+  }
+  close(fds[0]);
+  if (number.empty()) {
+    error_ = "Xvfb did not report a display";
+    return;
+  }
+  display_ = ":" + number;
+
+  ::Display *connection = XOpenDisplay(display_.c_str());
+  if (connection == nullptr) {
+    error_ = "cannot connect to " + display_;
+    display_.clear();
+    return;
+  }
+  XInternAtom(connection, "_MOTIF_WM_HINTS", False);
+  XSync(connection, False);
+  XCloseDisplay(connection);
+}
+
+XServer::~XServer() {
+  if (pid_ <= 0)
+    return;
+  KillGroup(pid_, SIGTERM);
+  if (!WaitForChild(pid_, 3)) {
+    KillGroup(pid_, SIGKILL);
+    WaitForChild(pid_, 3);
+  }
+}
+
+CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds) const {
+  CommandResult result;
+  int fds[2];
+  if (argv.empty() || pipe(fds) != 0)
+    return result;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return result;
+  }
+  if (pid == 0) {
+    BecomeOwnedChild();
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
+    setenv("DISPLAY", display_.c_str(), 1);
+    Exec(argv);
+  }
+  setpgid(pid, pid);
+  close(fds[1]);
+
+  Clock::time_point end =
+      Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  bool open = true;
+  while (open && Clock::now() < end) {
+    pollfd readable = {fds[0], POLLIN, 0};
+    if (poll(&readable, 1, 50) <= 0)
+      continue;
+    char buffer[65536];
+    ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got > 0)
+      result.output.append(buffer, static_cast<std::size_t>(got));
+    else
+      open = false;
+  }
+  close(fds[0]);
+  double left = std::chrono::duration<double>(end - Clock::now()).count();
+  std::optional<int> code = WaitForChild(pid, std::max(left, 0.0));
+  if (!code) {
+    result.timedOut = true;
+    KillGroup(pid, SIGKILL);
+    WaitForChild(pid, 3);
+    return result;
+  }
+  result.exitCode = *code;
+  return result;
+}
+
+std::vector<WindowInfo> XServer::Windows() const {
+  std::vector<WindowInfo> windows;
+  CommandResult tree = Run({"xwininfo", "-root", "-tree"});
+  if (tree.exitCode != 0)
+    return windows;
+  // "     0x200006 "Korvale": ("korvale" "korvale")  640x480+0+0  +0+0"; top-level windows have the
+  // smallest indentation.
+  static const std::regex line(
+      R"re(^( +)(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)): \(.*\)  (\d+)x(\d+)\+-?\d+\+-?\d+  \+(-?\d+)\+(-?\d+)$)re");
+  std::istringstream lines(tree.output);
+  std::string text;
+  std::size_t topIndent = std::string::npos;
+  std::vector<std::pair<std::size_t, WindowInfo>> found;
+  while (std::getline(lines, text)) {
+    std::smatch match;
+    if (!std::regex_match(text, match, line))
+      continue;
+    WindowInfo window;
+    window.id = std::stoul(match[2].str(), nullptr, 16);
+    window.name = match[3].str();
+    window.geometry = {std::stoi(match[6].str()), std::stoi(match[7].str()), std::stoi(match[4].str()),
+                       std::stoi(match[5].str())};
+    std::size_t indent = match[1].length();
+    topIndent = std::min(topIndent, indent);
+    found.emplace_back(indent, window);
+  }
+  for (const auto &[indent, window] : found)
+    if (indent == topIndent)
+      windows.push_back(window);
+  return windows;
+}
+
+std::optional<WindowInfo> XServer::Describe(unsigned long id) const {
+  CommandResult info = Run({"xwininfo", "-id", std::to_string(id)});
+  if (info.exitCode != 0)
+    return std::nullopt;
+  WindowInfo window;
+  window.id = id;
+  auto number = [&info](const std::string &label) {
+    std::size_t at = info.output.find(label);
+    return at == std::string::npos ? 0 : std::atoi(info.output.c_str() + at + label.size());
+  };
+  window.geometry = {number("Absolute upper-left X:"), number("Absolute upper-left Y:"), number("Width:"),
+                     number("Height:")};
+  window.viewable = info.output.find("Map State: IsViewable") != std::string::npos;
+  std::size_t quote = info.output.find("Window id: ");
+  if (quote != std::string::npos) {
+    std::size_t open = info.output.find('"', quote);
+    std::size_t close = info.output.rfind('"', info.output.find('\n', quote));
+    if (open != std::string::npos && close != std::string::npos && close > open)
+      window.name = info.output.substr(open + 1, close - open - 1);
+  }
+  return window;
+}
+
+std::optional<WindowInfo>
+XServer::WaitForWindow(const std::string &name, double seconds,
+                       const std::function<bool(const WindowInfo &)> &accept) const {
+  std::optional<WindowInfo> result;
+  WaitUntil(
+      [&] {
+        for (const WindowInfo &listed : Windows()) {
+          if (listed.name != name)
+            continue;
+          std::optional<WindowInfo> window = Describe(listed.id);
+          if (window && window->viewable && (!accept || accept(*window))) {
+            result = window;
+            return true;
+          }
+        }
+        return false;
+      },
+      seconds);
+  return result;
+}
+
+bool XServer::WaitForWindowGone(unsigned long id, double seconds) const {
+  return WaitUntil(
+      [&] {
+        std::optional<WindowInfo> window = Describe(id);
+        return !window || !window->viewable;
+      },
+      seconds);
+}
+
+std::optional<bool> XServer::Decorated(unsigned long id) const {
+  // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x1, 0x0, 0x0": flags, functions, decorations, ...
+  CommandResult hints = Run({"xprop", "-id", std::to_string(id), "_MOTIF_WM_HINTS"});
+  static const std::regex value(R"(= (0x[0-9a-f]+), (0x[0-9a-f]+), (0x[0-9a-f]+))");
+  std::smatch match;
+  if (hints.exitCode != 0 || !std::regex_search(hints.output, match, value))
+    return std::nullopt;
+  return std::stoul(match[3].str(), nullptr, 16) != 0;
+}
+
+bool XServer::Key(const std::string &key) const { return Run({"xdotool", "key", key}).exitCode == 0; }
+
+bool XServer::KeyDown(const std::string &key) const { return Run({"xdotool", "keydown", key}).exitCode == 0; }
+
+bool XServer::KeyUp(const std::string &key) const { return Run({"xdotool", "keyup", key}).exitCode == 0; }
+
+bool XServer::PressKey(const std::string &key, double holdSeconds) const {
+  bool down = KeyDown(key);
+  Sleep(holdSeconds);
+  return KeyUp(key) && down;
+}
+
+bool XServer::KeyToWindow(unsigned long id, const std::string &key) const {
+  return Run({"xdotool", "key", "--window", std::to_string(id), key}).exitCode == 0;
+}
+
+bool XServer::MoveMouse(int x, int y) const {
+  return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).exitCode == 0;
+}
+
+bool XServer::Click(int button) const {
+  return Run({"xdotool", "click", std::to_string(button)}).exitCode == 0;
+}
+
+bool XServer::ClickAt(int x, int y, int button) const { return MoveMouse(x, y) && Click(button); }
+
+bool XServer::SendCloseRequest(unsigned long id) const {
+  ::Display *connection = XOpenDisplay(display_.c_str());
+  if (connection == nullptr)
+    return false;
+  XErrorHandler previous = XSetErrorHandler(CountXError);
+  xErrors = 0;
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = id;
+  event.xclient.message_type = XInternAtom(connection, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(connection, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  Status sent = XSendEvent(connection, id, False, NoEventMask, &event);
+  XSync(connection, False);
+  bool ok = sent != 0 && xErrors == 0;
+  XSetErrorHandler(previous);
+  XCloseDisplay(connection);
+  return ok;
+}
+
+Image XServer::Screenshot() const {
+  CommandResult shot = Run({"xwd", "-root", "-silent"}, 20);
+  return shot.exitCode == 0 ? ParseXwd(shot.output) : Image();
+}
+
+std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box) {
+  constexpr int kShortestButton = 30; // Pixels; letters of the message are narrower runs.
+  const Rect &area = box.geometry;
+  std::vector<Point> best;
+  if (screen.Area(area) != long(area.width) * area.height || area.width < 4 || area.height < 4)
+    return best;
+  Rgb background = screen.At(area.x + 1, area.y + 1);
+  auto isBackground = [&](int x, int y) {
+    Rgb pixel = screen.At(x, y);
+    return pixel.r == background.r && pixel.g == background.g && pixel.b == background.b;
+  };
+  for (int y = area.y + area.height - 2; y > area.y; --y) {
+    std::vector<Point> row;
+    int runStart = -1;
+    for (int x = area.x; x <= area.x + area.width; ++x) {
+      bool inside = x < area.x + area.width && !isBackground(x, y);
+      if (inside && runStart < 0)
+        runStart = x;
+      if (!inside && runStart >= 0) {
+        if (x - runStart >= kShortestButton)
+          row.push_back({(runStart + x - 1) / 2, y});
+        runStart = -1;
+      }
+    }
+    if (row.size() > best.size())
+      best = row;
+  }
+  return best;
+}
+
+Program::Program(const XServer &server, const ProgramOptions &options) {
+  std::error_code error;
+  fs::path base = fs::temp_directory_path(error);
+  if (error)
+    base = "/tmp";
+  std::string pattern = (base / "korvale-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    error_ = "mkdtemp failed";
+    return;
+  }
+  directory_ = pattern;
+  fs::path data = fs::path(directory_) / "data";
+  fs::create_directories(data, error);
+  if (fs::is_directory(KORVALE_DATA_DIR))
+    fs::copy(KORVALE_DATA_DIR, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+             error);
+  if (error) {
+    error_ = "copying data/ failed: " + error.message();
+    return;
+  }
+  fs::remove(data / "init.txt", error);
+  if (options.initText) {
+    std::ofstream init(data / "init.txt", std::ios::binary);
+    init << *options.initText;
+  }
+
+  std::string stdoutPath = directory_ + "/stdout.txt";
+  std::string stderrPath = directory_ + "/stderr.txt";
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = "fork failed";
+    return;
+  }
+  if (pid == 0) {
+    BecomeOwnedChild();
+    if (chdir(directory_.c_str()) != 0)
+      _exit(126);
+    RedirectTo(STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    RedirectTo(STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    // In sanitizer builds: Mesa unloads its driver when the program's X connection closes, and a
+    // leak inside it has no module to be suppressed by unless its whole stack, which reaches
+    // libGLX_mesa, was recorded at allocation.
+    const char *asan = getenv("ASAN_OPTIONS");
+    std::string sanitizerOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
+    setenv("ASAN_OPTIONS", (sanitizerOptions + "fast_unwind_on_malloc=0").c_str(), 1);
+    Exec({KORVALE_BINARY});
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+}
+
+Program::~Program() {
+  Kill();
+  if (!directory_.empty()) {
+    std::error_code error;
+    fs::remove_all(directory_, error);
+  }
+}
+
+bool Program::Running() {
+  if (pid_ <= 0 || exitCode_)
+    return false;
+  exitCode_ = WaitForChild(pid_, 0);
+  return !exitCode_;
+}
+
+std::optional<int> Program::WaitForExit(double seconds) {
+  if (pid_ > 0 && !exitCode_)
+    exitCode_ = WaitForChild(pid_, seconds);
+  return exitCode_;
+}
+
+void Program::Kill() {
+  if (pid_ <= 0 || groupKilled_)
+    return;
+  groupKilled_ = true;
+  // The group holds the program and a message box's child process; a process blocked in a box
+  // ignores SIGTERM. Killing the group after the program ended still ends a box it left behind.
+  KillGroup(pid_, SIGKILL);
+  if (!exitCode_)
+    exitCode_ = WaitForChild(pid_, 5);
+}
+
+std::string Program::Stdout() const { return ReadFile(directory_ + "/stdout.txt"); }
+
+std::string Program::Stderr() const { return ReadFile(directory_ + "/stderr.txt"); }
+
+} // namespace e2e

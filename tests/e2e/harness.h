@@ -1,0 +1,183 @@
+// End-to-end harness: a private X server, the real korvale binary in a scratch directory, and the X
+// tools that stand for a person's hands and eyes. Everything it starts runs in its own process
+// group, dies with the test process (PR_SET_PDEATHSIG) and is killed with SIGKILL when its owner
+// goes out of scope. Every wait has a timeout.
+//
+// API
+//   XServer server("1024x768x24");   Xvfb on a free display (-displayfd); Ok(), Error(), Display().
+//                                    No window manager runs: windows have no frames, and the server
+//                                    interns _MOTIF_WM_HINTS at start, as a window manager would, so
+//                                    that SDL records each window's decorations for Decorated().
+//   server.Run(argv, seconds)        runs an X client on the display; CommandResult with exit code and
+//                                    standard output (standard error is dropped).
+//   server.Windows()                 every top-level window, from `xwininfo -root -tree`.
+//   server.Describe(id)              one window's geometry and map state, from `xwininfo -id`.
+//   server.WaitForWindow(name, seconds[, accept])
+//                                    the first viewable top-level window titled exactly name (and
+//                                    accepted by the predicate); SDL message boxes are found this way
+//                                    too, by their caption.
+//   server.WaitForWindowGone(id, seconds)
+//   server.Decorated(id)             the _MOTIF_WM_HINTS decorations flag: true for a framed window.
+//   server.KeyDown(k), KeyUp(k), PressKey(k, holdSeconds), Key(k)
+//                                    xdotool keys (X keysym names: "Escape", "F1", "Return") to the
+//                                    focused window, as a keyboard gives them. PressKey holds the key
+//                                    long enough for the program to see it in a frame.
+//   server.KeyToWindow(id, k)        xdotool key --window: how a message box is answered.
+//   server.MoveMouse(x, y), Click(button), ClickAt(x, y)
+//   server.SendCloseRequest(id)      the WM_DELETE_WINDOW client message of a window manager's close
+//                                    button.
+//   server.Screenshot()              the root window read back (`xwd -root -silent`), as an Image:
+//                                    At(x, y), CountNear(rect, colour, tolerance), Area(rect),
+//                                    SavePpm(path) to look at a failure.
+//   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
+//   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
+//                                    data/ and options.initText as data/init.txt (none when unset),
+//                                    with SDL_VIDEODRIVER=x11. Running(), WaitForExit(seconds) ->
+//                                    exit code (128 + signal when killed), Kill(), Stdout(), Stderr().
+//   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
+//
+// A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
+// which labels its tests e2e and serialises them with the others.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+struct Rgb {
+  int r;
+  int g;
+  int b;
+};
+
+struct Point {
+  int x;
+  int y;
+};
+
+struct Rect {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+// Top-down pixels, 8 bits per channel.
+class Image {
+public:
+  Image() = default;
+  Image(int width, int height) : width_(width), height_(height), pixels_(std::size_t(width) * height * 3) {}
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  bool Empty() const { return width_ == 0 || height_ == 0; }
+  Rgb At(int x, int y) const;
+  void Set(int x, int y, Rgb colour);
+  // Pixels of the rectangle (clipped to the image) within tolerance of colour in every channel.
+  long CountNear(const Rect &area, Rgb colour, int tolerance) const;
+  long Area(const Rect &area) const;
+  // Writes a binary PPM, for looking at a failure.
+  bool SavePpm(const std::string &path) const;
+
+private:
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> pixels_;
+};
+
+// Parses the output of `xwd` (ZPixmap, 16, 24 or 32 bits per pixel); an empty image on failure.
+Image ParseXwd(const std::string &bytes);
+
+struct CommandResult {
+  int exitCode = -1; // -1 when it could not start or timed out.
+  bool timedOut = false;
+  std::string output;
+};
+
+struct WindowInfo {
+  unsigned long id = 0;
+  std::string name;
+  Rect geometry = {0, 0, 0, 0}; // Absolute position and size of the window (its client area).
+  bool viewable = false;
+};
+
+// Sleeps in 50 ms steps until condition() holds; false when it still fails after the timeout.
+bool WaitUntil(const std::function<bool()> &condition, double seconds);
+
+class XServer {
+public:
+  explicit XServer(const std::string &screen = "1024x768x24");
+  ~XServer();
+  XServer(const XServer &) = delete;
+  XServer &operator=(const XServer &) = delete;
+
+  bool Ok() const { return pid_ > 0 && !display_.empty(); }
+  const std::string &Error() const { return error_; }
+  const std::string &Display() const { return display_; }
+
+  CommandResult Run(const std::vector<std::string> &argv, double seconds = 10) const;
+
+  std::vector<WindowInfo> Windows() const;
+  std::optional<WindowInfo> Describe(unsigned long id) const;
+  std::optional<WindowInfo> WaitForWindow(const std::string &name, double seconds,
+                                          const std::function<bool(const WindowInfo &)> &accept = {}) const;
+  bool WaitForWindowGone(unsigned long id, double seconds) const;
+  std::optional<bool> Decorated(unsigned long id) const;
+
+  bool Key(const std::string &key) const;
+  bool KeyDown(const std::string &key) const;
+  bool KeyUp(const std::string &key) const;
+  bool PressKey(const std::string &key, double holdSeconds = 0.15) const;
+  bool KeyToWindow(unsigned long id, const std::string &key) const;
+  bool MoveMouse(int x, int y) const;
+  bool Click(int button = 1) const;
+  bool ClickAt(int x, int y, int button = 1) const;
+  bool SendCloseRequest(unsigned long id) const;
+
+  Image Screenshot() const;
+
+private:
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string error_;
+};
+
+// Button centres of an SDL message box on screen, left to right: the row of the box with the most
+// long runs of non-background pixels, looked for from the bottom up.
+std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box);
+
+struct ProgramOptions {
+  std::optional<std::string> initText; // Contents of data/init.txt; no file when unset.
+};
+
+class Program {
+public:
+  Program(const XServer &server, const ProgramOptions &options);
+  ~Program();
+  Program(const Program &) = delete;
+  Program &operator=(const Program &) = delete;
+
+  bool Started() const { return pid_ > 0; }
+  const std::string &Error() const { return error_; }
+  const std::string &Directory() const { return directory_; }
+  bool Running();
+  std::optional<int> WaitForExit(double seconds);
+  void Kill();
+  std::string Stdout() const;
+  std::string Stderr() const;
+
+private:
+  pid_t pid_ = -1;
+  std::optional<int> exitCode_;
+  bool groupKilled_ = false;
+  std::string directory_;
+  std::string error_;
+};
+
+} // namespace e2e

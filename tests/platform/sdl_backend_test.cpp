@@ -1,0 +1,335 @@
+// The SDL2 backend in process, on SDL's offscreen driver (a real llvmpipe context, no display): the
+// class and window bookkeeping, the messages sent before calls return, the queue and WM_QUIT, the
+// defaults of DefWindowProcA, the pixel format and context rules, the display-mode answers, the
+// cursor counter, the clocks and the message box that cannot be shown. The offscreen driver cannot
+// move the cursor; the end-to-end tests cover what needs a display.
+#include "platform/winapi.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Received {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+std::vector<Received> received;
+LRESULT createAnswer = 0;
+
+LRESULT Record(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  received.push_back({window, message, wParam, lParam});
+  return message == WM_CREATE ? createAnswer : 0;
+}
+
+std::vector<UINT> ReceivedMessages() {
+  std::vector<UINT> messages;
+  for (const Received &message : received)
+    messages.push_back(message.message);
+  return messages;
+}
+
+HINSTANCE const kInstance = reinterpret_cast<HINSTANCE>(std::uintptr_t{0x1000});
+const char kClass[] = "OpenGL";
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+WNDCLASSEXA ClassRecord(const char *name, HINSTANCE instance) {
+  WNDCLASSEXA windowClass = {};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
+  windowClass.lpfnWndProc = Record;
+  windowClass.hInstance = instance;
+  windowClass.lpszClassName = name;
+  return windowClass;
+}
+
+HWND MakeWindow(int width, int height) {
+  return CreateWindowExA(WS_EX_APPWINDOW | WS_EX_WINDOWEDGE, kClass, "Korvale", kWindowStyle, 0, 0, width,
+                         height, nullptr, nullptr, kInstance, nullptr);
+}
+
+PIXELFORMATDESCRIPTOR ProgramPixelFormat() {
+  PIXELFORMATDESCRIPTOR format = {};
+  format.nSize = sizeof format;
+  format.nVersion = 1;
+  format.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  format.iPixelType = PFD_TYPE_RGBA;
+  format.cColorBits = 16;
+  format.cDepthBits = 16;
+  format.iLayerType = PFD_MAIN_PLANE;
+  return format;
+}
+
+class SdlBackendTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    // Chosen explicitly, the offscreen driver is accepted; no test here may reach a real display.
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+  }
+
+  void SetUp() override {
+    received.clear();
+    createAnswer = 0;
+    WNDCLASSEXA windowClass = ClassRecord(kClass, kInstance);
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  }
+
+  void TearDown() override {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    if (window != nullptr)
+      DestroyWindow(window);
+    UnregisterClassA(kClass, kInstance);
+  }
+
+  HWND window = nullptr;
+};
+
+TEST_F(SdlBackendTest, ClassesAreKeptByNameAndInstanceAndHeldByTheirWindows) {
+  WNDCLASSEXA sameName = ClassRecord("opengl", kInstance);
+  EXPECT_EQ(RegisterClassExA(&sameName), 0) << "names compare without case";
+  WNDCLASSEXA wrongSize = ClassRecord("Other", kInstance);
+  wrongSize.cbSize = 40;
+  EXPECT_EQ(RegisterClassExA(&wrongSize), 0);
+  EXPECT_EQ(RegisterClassExA(nullptr), 0);
+  EXPECT_FALSE(UnregisterClassA("Unknown", kInstance));
+  EXPECT_FALSE(UnregisterClassA(kClass, nullptr)) << "another instance's class";
+  EXPECT_EQ(
+      CreateWindowExA(0, "Unknown", "x", kWindowStyle, 0, 0, 64, 64, nullptr, nullptr, kInstance, nullptr),
+      nullptr);
+
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(UnregisterClassA(kClass, kInstance)) << "a live window holds its class";
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_FALSE(DestroyWindow(window));
+  window = nullptr;
+  EXPECT_TRUE(UnregisterClassA(kClass, kInstance));
+  EXPECT_FALSE(UnregisterClassA(kClass, kInstance));
+
+  // Every rebuild registers the class again: that must never run out.
+  WNDCLASSEXA again = ClassRecord(kClass, kInstance);
+  for (int rebuild = 0; rebuild < 20000; ++rebuild) {
+    ASSERT_NE(RegisterClassExA(&again), 0) << "registration " << rebuild;
+    ASSERT_TRUE(UnregisterClassA(kClass, kInstance));
+  }
+  ASSERT_NE(RegisterClassExA(&again), 0);
+}
+
+TEST_F(SdlBackendTest, WindowSizesOutsideOneTo16384PixelsAreRefused) {
+  const int sizes[][2] = {{0, 48}, {64, 0}, {-64, 48}, {64, -1}, {16385, 48}, {64, 16385}};
+  for (const auto &size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + " x " + std::to_string(size[1]));
+    EXPECT_EQ(MakeWindow(size[0], size[1]), nullptr);
+  }
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SdlBackendTest, CreationShowingAndDestructionSendTheirMessagesBeforeReturning) {
+  window = MakeWindow(320, 200);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_CREATE, WM_SIZE}));
+  EXPECT_EQ(received[1].wParam, SIZE_RESTORED);
+  EXPECT_EQ(LOWORD(static_cast<std::uintptr_t>(received[1].lParam)), 320);
+  EXPECT_EQ(HIWORD(static_cast<std::uintptr_t>(received[1].lParam)), 200);
+  RECT client = {1, 1, 1, 1};
+  ASSERT_TRUE(GetClientRect(window, &client));
+  EXPECT_EQ(client.left, 0);
+  EXPECT_EQ(client.top, 0);
+  EXPECT_EQ(client.right, 320);
+  EXPECT_EQ(client.bottom, 200);
+
+  received.clear();
+  EXPECT_FALSE(ShowWindow(window, SW_SHOW)) << "was hidden";
+  ASSERT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_SHOWWINDOW, WM_ACTIVATE, WM_SETFOCUS}));
+  EXPECT_EQ(LOWORD(received[1].wParam), WA_ACTIVE);
+  EXPECT_EQ(HIWORD(received[1].wParam), 0) << "not minimised";
+  received.clear();
+  SetForegroundWindow(window);
+  EXPECT_EQ(SetFocus(window), window);
+  EXPECT_TRUE(received.empty()) << "already active";
+
+  received.clear();
+  HWND destroyed = window;
+  window = nullptr;
+  ASSERT_TRUE(DestroyWindow(destroyed));
+  ASSERT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_KILLFOCUS, WM_ACTIVATE, WM_DESTROY}));
+  EXPECT_EQ(LOWORD(received[1].wParam), WA_INACTIVE);
+  EXPECT_EQ(GetDC(destroyed), nullptr);
+  EXPECT_FALSE(GetClientRect(destroyed, &client));
+}
+
+TEST_F(SdlBackendTest, CreateAnsweredWithMinusOneFailsTheCreation) {
+  createAnswer = -1;
+  EXPECT_EQ(MakeWindow(64, 48), nullptr);
+  EXPECT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_CREATE, WM_DESTROY}));
+  EXPECT_TRUE(UnregisterClassA(kClass, kInstance)) << "the failed window holds nothing";
+  WNDCLASSEXA windowClass = ClassRecord(kClass, kInstance);
+  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+}
+
+TEST_F(SdlBackendTest, QuitComesOnceWhenNothingElseIsQueued) {
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  PostQuitMessage(3);
+  // A terminate request reaches every window as a posted WM_CLOSE, which goes before the quit.
+  struct sigaction current = {};
+  sigaction(SIGTERM, nullptr, &current);
+  ASSERT_NE(current.sa_handler, SIG_DFL) << "SDL's signal handler is needed to survive the raise";
+  std::raise(SIGTERM);
+
+  MSG message = {};
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(message.message, WM_CLOSE);
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, WM_CLOSE);
+  EXPECT_EQ(message.hwnd, window);
+  received.clear();
+  EXPECT_EQ(DispatchMessageA(&message), 0);
+  EXPECT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_CLOSE}));
+
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, WM_KEYDOWN, WM_SYSKEYUP, PM_REMOVE)) << "filtered out";
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(message.message, WM_QUIT);
+  ASSERT_TRUE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, WM_QUIT);
+  EXPECT_EQ(message.wParam, 3u);
+  EXPECT_EQ(message.hwnd, nullptr);
+  EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(SdlBackendTest, DefaultProcedureClosesOnAltF4AndDestroysOnClose) {
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  constexpr LPARAM kAltDown = LPARAM{1} << 29;
+  struct Case {
+    UINT message;
+    WPARAM key;
+    LPARAM flags;
+    bool closes;
+  };
+  const Case cases[] = {
+      {WM_SYSKEYDOWN, VK_F4, 1 | kAltDown, true},
+      {WM_SYSKEYDOWN, VK_F4, 1, false},
+      {WM_SYSKEYDOWN, VK_F10, 1, false},
+      {WM_SYSKEYUP, VK_F4, 1 | kAltDown, false},
+      {WM_KEYDOWN, VK_F4, 1, false},
+  };
+  for (const Case &key : cases) {
+    SCOPED_TRACE(std::to_string(key.message) + " " + std::to_string(key.key));
+    received.clear();
+    EXPECT_EQ(DefWindowProcA(window, key.message, key.key, key.flags), 0);
+    EXPECT_EQ(ReceivedMessages(), key.closes ? std::vector<UINT>{WM_CLOSE} : std::vector<UINT>{});
+  }
+
+  received.clear();
+  EXPECT_EQ(DefWindowProcA(window, WM_CLOSE, 0, 0), 0);
+  EXPECT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_DESTROY}));
+  EXPECT_EQ(GetDC(window), nullptr) << "destroyed";
+  window = nullptr;
+}
+
+TEST_F(SdlBackendTest, PixelFormatOnceThenAContextThatDrawsAndSwaps) {
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  HDC deviceContext = GetDC(window);
+  ASSERT_NE(deviceContext, nullptr);
+  EXPECT_EQ(GetDC(window), deviceContext) << "one device context per window";
+  EXPECT_EQ(ReleaseDC(nullptr, deviceContext), 0);
+
+  PIXELFORMATDESCRIPTOR format = ProgramPixelFormat();
+  PIXELFORMATDESCRIPTOR colourIndex = format;
+  colourIndex.iPixelType = PFD_TYPE_COLORINDEX;
+  EXPECT_EQ(ChoosePixelFormat(deviceContext, &colourIndex), 0);
+  EXPECT_EQ(ChoosePixelFormat(nullptr, &format), 0);
+  EXPECT_EQ(wglCreateContext(deviceContext), nullptr) << "no pixel format yet";
+  int index = ChoosePixelFormat(deviceContext, &format);
+  ASSERT_NE(index, 0);
+  EXPECT_FALSE(SetPixelFormat(deviceContext, index + 1, &format));
+  ASSERT_TRUE(SetPixelFormat(deviceContext, index, &format));
+  EXPECT_FALSE(SetPixelFormat(deviceContext, index, &format)) << "a window's format is set once";
+
+  HGLRC renderContext = wglCreateContext(deviceContext);
+  ASSERT_NE(renderContext, nullptr);
+  EXPECT_FALSE(SwapBuffers(deviceContext)) << "not current until wglMakeCurrent";
+  ASSERT_TRUE(wglMakeCurrent(deviceContext, renderContext));
+  glClearColor(0.6f, 0.6f, 0.6f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glFinish();
+  unsigned char pixel[4] = {};
+  glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+  EXPECT_EQ(pixel[0], 153);
+  GLint depthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  EXPECT_GE(depthBits, 16);
+  EXPECT_TRUE(SwapBuffers(deviceContext));
+
+  EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_FALSE(SwapBuffers(deviceContext));
+  EXPECT_TRUE(wglDeleteContext(renderContext));
+  EXPECT_FALSE(wglDeleteContext(renderContext));
+  EXPECT_FALSE(wglMakeCurrent(deviceContext, renderContext)) << "deleted";
+  EXPECT_EQ(ReleaseDC(window, deviceContext), 1);
+}
+
+TEST_F(SdlBackendTest, DisplayModeRequestsGetTheFittingAnswer) {
+  DEVMODEA mode = {};
+  mode.dmSize = sizeof mode;
+  mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  mode.dmPelsWidth = 640;
+  mode.dmPelsHeight = 480;
+  mode.dmBitsPerPel = 16;
+  // The offscreen driver lists no real mode, so no size is offered.
+  EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_BADMODE);
+  EXPECT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN | 0x100), DISP_CHANGE_BADFLAGS);
+  EXPECT_EQ(ChangeDisplaySettingsA(nullptr, 0), DISP_CHANGE_SUCCESSFUL);
+}
+
+TEST_F(SdlBackendTest, CursorShowsWhileItsCounterIsNotNegative) {
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_EQ(ShowCursor(FALSE), -2);
+  EXPECT_EQ(ShowCursor(TRUE), -1);
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+  EXPECT_FALSE(GetCursorPos(nullptr));
+}
+
+TEST_F(SdlBackendTest, ClocksAdvanceAtTheirRates) {
+  LARGE_INTEGER frequency = {};
+  LARGE_INTEGER before = {};
+  LARGE_INTEGER after = {};
+  ASSERT_TRUE(QueryPerformanceFrequency(&frequency));
+  EXPECT_GT(frequency.QuadPart, 0);
+  ASSERT_TRUE(QueryPerformanceCounter(&before));
+  DWORD startMilliseconds = timeGetTime();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(QueryPerformanceCounter(&after));
+  DWORD elapsedMilliseconds = timeGetTime() - startMilliseconds;
+  // Lower bounds only: a sleep lasts at least as long as asked.
+  EXPECT_GE(static_cast<double>(after.QuadPart - before.QuadPart) / frequency.QuadPart, 0.029);
+  EXPECT_GE(elapsedMilliseconds, 29u);
+  EXPECT_FALSE(QueryPerformanceCounter(nullptr));
+}
+
+TEST_F(SdlBackendTest, MessageBoxWithNoDisplayPrintsItsTextAndAnswersZero) {
+  ::testing::internal::CaptureStderr();
+  int answer = MessageBoxA(nullptr, "Nejde n\xE1jst PixelFormat.", "ERROR", MB_OK | MB_ICONWARNING);
+  std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer, 0);
+  EXPECT_NE(printed.find("ERROR: Nejde n\xC3\xA1jst PixelFormat."), std::string::npos) << printed;
+}
+
+} // namespace
