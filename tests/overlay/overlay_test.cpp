@@ -160,5 +160,4 @@ TEST_F(OverlayTest, HelpScreenOnlyWhileHIsHeld) {
   }
 }
 
-
 } // namespace
