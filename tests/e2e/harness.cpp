@@ -542,12 +542,13 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     RedirectTo(STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    // In sanitizer builds: Mesa unloads its driver when the program's X connection closes, and a
-    // leak inside it has no module to be suppressed by unless its whole stack, which reaches
-    // libGLX_mesa, was recorded at allocation.
+    // In sanitizer builds the program is checked for memory errors here, not for leaks: Mesa
+    // unloads its driver when the X connection closes, so its exit-time allocations cannot be told
+    // from ours, and recording whole stacks to tell them apart makes start-up take minutes. Leaks
+    // are checked in process and under valgrind.
     const char *asan = getenv("ASAN_OPTIONS");
     std::string sanitizerOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
-    setenv("ASAN_OPTIONS", (sanitizerOptions + "fast_unwind_on_malloc=0").c_str(), 1);
+    setenv("ASAN_OPTIONS", (sanitizerOptions + "detect_leaks=0").c_str(), 1);
     Exec({KORVALE_BINARY});
   }
   setpgid(pid, pid);

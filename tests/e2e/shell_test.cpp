@@ -34,10 +34,11 @@ std::string Settings(int width, int height, bool fullscreen) {
 constexpr int kOverlayHeight = 3 * 16;
 
 bool ShowsGrey(const XServer &server, const Rect &area) {
-  server.PressKey("0");
   const Rect belowText = {area.x, area.y + kOverlayHeight, area.width, area.height - kOverlayHeight};
   return e2e::WaitUntil(
       [&] {
+        // Pressed again on every try: a key that arrives before the window has the focus is lost.
+        server.PressKey("0");
         e2e::Image screen = server.Screenshot();
         return !screen.Empty() && screen.Area(belowText) > 0 &&
                screen.CountNear(belowText, kSceneGrey, 1) == screen.Area(belowText);
