@@ -1,7 +1,8 @@
 // F1 twenty times in a row, in-process on the scripted backend with real GL and the real data/
 // files: each rebuild releases the scene in its own context before that context goes, builds a new
 // one from scratch, and the process heap does not grow from one rebuild to the next. Under `make
-// sanitize` LeakSanitizer also checks that nothing was lost once the program has ended.
+// sanitize` LeakSanitizer checks at exit that nothing was lost. (A leak check in the middle of the
+// test, while Mesa's worker threads run, once crashed LeakSanitizer's thread-stopping tracer.)
 //
 // InitScene and ReleaseScene are wrapped at link time (-Wl,--wrap, see CMakeLists.txt) so that the
 // test can look at the GL objects in the very context that releases them.
@@ -25,7 +26,6 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
 // From the sanitizer runtime; GCC ships no header that declares it.
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
@@ -217,11 +217,6 @@ TEST_F(RebuildTest, TwentyRebuildsReleaseEachSceneInItsOwnContextAndKeepTheHeapF
       static_cast<double>(heapAfterRebuild(kRebuilds)) - static_cast<double>(heapAfterRebuild(5));
   RecordProperty("heap_growth_bytes_rebuild_5_to_20", std::to_string(static_cast<long long>(growth)));
   EXPECT_LT(growth, 1.0e6) << "the heap grew by " << growth << " bytes over 15 rebuilds";
-
-#if defined(__SANITIZE_ADDRESS__)
-  // Everything the program made is gone now; Mesa's own process-long allocations are suppressed.
-  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-#endif
 }
 
 } // namespace
