@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,13 +209,17 @@ TEST_F(RebuildTest, TwentyRebuildsReleaseEachSceneInItsOwnContextAndKeepTheHeapF
   // The first frame after rebuild 5 and after rebuild 20. A scene holds about 2.9 MB of mesh
   // arrays and 1.7 MB of texture levels in Mesa, so one kept scene per rebuild would add tens of
   // megabytes; Mesa's caches and allocator slack stay far below one scene.
-  auto heapAfterRebuild = [&swaps](int rebuild) {
-    return std::find_if(swaps.begin(), swaps.end(),
-                        [rebuild](const SwapState &swap) { return swap.scenes == rebuild + 1; })
-        ->heapBytes;
+  auto heapAfterRebuild = [&swaps](int rebuild) -> std::optional<double> {
+    auto swap = std::find_if(swaps.begin(), swaps.end(),
+                             [rebuild](const SwapState &state) { return state.scenes == rebuild + 1; });
+    if (swap == swaps.end())
+      return std::nullopt;
+    return static_cast<double>(swap->heapBytes);
   };
-  const double growth =
-      static_cast<double>(heapAfterRebuild(kRebuilds)) - static_cast<double>(heapAfterRebuild(5));
+  const std::optional<double> early = heapAfterRebuild(5);
+  const std::optional<double> late = heapAfterRebuild(kRebuilds);
+  ASSERT_TRUE(early && late) << "no frame after rebuild 5 or " << kRebuilds;
+  const double growth = *late - *early;
   RecordProperty("heap_growth_bytes_rebuild_5_to_20", std::to_string(static_cast<long long>(growth)));
   EXPECT_LT(growth, 1.0e6) << "the heap grew by " << growth << " bytes over 15 rebuilds";
 }
