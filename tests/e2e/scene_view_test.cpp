@@ -1,0 +1,221 @@
+// What the real program shows with the repository's data: the textured, fogged terrain under the
+// grey sky at the start pose, and from the top view (K held) the culled wedge of drawing mode 2
+// against the whole mesh of mode 1. Positions are those of a 1024 x 768 client area; the scene is
+// the one data/ holds, so the regions below were chosen from its screenshots and keep a margin.
+// With KORVALE_E2E_SHOTS set to a directory, the screenshots are saved there as PPM files.
+#include "harness.h"
+#include "keyboard_repeat.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+
+namespace {
+
+using e2e::Image;
+using e2e::Program;
+using e2e::Rect;
+using e2e::Rgb;
+using e2e::WindowInfo;
+using e2e::XServer;
+
+constexpr Rgb kSkyGrey = {153, 153, 153}; // Clear and fog colour 0.6 on a 24-bit screen.
+constexpr double kAppearSeconds = 60;     // Sanitizer builds included.
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr int kOverlayHeight = 3 * 16; // Three text lines at the top.
+
+// Start pose, client coordinates.
+constexpr Rect kSkyRightOfText = {560, 0, 240, 60};
+constexpr Rect kNearGround = {0, kHeight - 48, kWidth, 48};
+constexpr Rect kBelowText = {0, kOverlayHeight, kWidth, kHeight - kOverlayHeight};
+
+// Top view, client coordinates: the eye is near the centre, its view wedge opens toward the top.
+constexpr Rect kBehindEye = {300, 450, 420, 250};
+constexpr Rect kInWedge = {490, 220, 40, 100};
+constexpr Rect kLeftOfWedge = {200, 120, 100, 120};
+constexpr Rect kRightOfWedge = {720, 120, 100, 120};
+
+int GreyDistance(Rgb colour) {
+  return std::max({std::abs(colour.r - 153), std::abs(colour.g - 153), std::abs(colour.b - 153)});
+}
+
+bool IsSky(Rgb colour) { return GreyDistance(colour) <= 1; }
+
+// The client area of the window, cut out of a screenshot.
+Image Client(const Image &screen, const WindowInfo &window) {
+  Image client(kWidth, kHeight);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x)
+      client.Set(x, y, screen.At(window.geometry.x + x, window.geometry.y + y));
+  return client;
+}
+
+long CountSky(const Image &image, const Rect &area) { return image.CountNear(area, kSkyGrey, 1); }
+
+// Number of different colours in the area.
+long DistinctColours(const Image &image, const Rect &area) {
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = area.y; y < area.y + area.height; ++y)
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      Rgb colour = image.At(x, y);
+      colours.insert({colour.r, colour.g, colour.b});
+    }
+  return static_cast<long>(colours.size());
+}
+
+// Left and right end of the terrain (not sky) in one row, or nullopt when the row is all sky.
+std::optional<std::pair<int, int>> TerrainExtent(const Image &image, int y) {
+  std::optional<std::pair<int, int>> extent;
+  for (int x = 0; x < image.Width(); ++x)
+    if (!IsSky(image.At(x, y)))
+      extent = std::make_pair(extent ? extent->first : x, x);
+  return extent;
+}
+
+// A frame has been presented (the window starts black) and the terrain lies under the sky.
+bool ShowsStartPose(const Image &image) {
+  return !image.Empty() && CountSky(image, kSkyRightOfText) > 0 && CountSky(image, kNearGround) == 0;
+}
+
+class SceneViewTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Ok()) << server.Error();
+    ASSERT_TRUE(e2e::TurnOffKeyRepeat(server.Display()));
+    program.emplace(server, e2e::ProgramOptions{"width=1024\nheight=768\nfullscreen=n\n"});
+    ASSERT_TRUE(program->Started()) << program->Error();
+    window = server.WaitForWindow("Korvale", kAppearSeconds);
+    ASSERT_TRUE(window) << "no window; stderr: " << program->Stderr();
+    ASSERT_EQ(window->geometry.width, kWidth);
+    ASSERT_EQ(window->geometry.height, kHeight);
+  }
+
+  void TearDown() override {
+    if (!program)
+      return;
+    server.KeyDown("Escape");
+    std::optional<int> code = program->WaitForExit(kAppearSeconds);
+    server.KeyUp("Escape");
+    ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program->Stderr();
+    EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
+  }
+
+  // The first screenshot of the client area that satisfies the condition; empty after the timeout.
+  Image WaitForView(const std::function<bool(const Image &)> &condition) {
+    Image shown;
+    e2e::WaitUntil(
+        [&] {
+          Image screen = server.Screenshot();
+          if (screen.Empty())
+            return false;
+          shown = Client(screen, *window);
+          return condition(shown);
+        },
+        kAppearSeconds);
+    return shown;
+  }
+
+  static void Save(const Image &image, const std::string &name) {
+    if (const char *directory = std::getenv("KORVALE_E2E_SHOTS"))
+      image.SavePpm(std::string(directory) + "/" + name + ".ppm");
+  }
+
+  XServer server{"1024x768x24"};
+  std::optional<Program> program;
+  std::optional<WindowInfo> window;
+};
+
+TEST_F(SceneViewTest, StartPoseShowsTexturedFoggedTerrainUnderTheGreySky) {
+  Image start = WaitForView(ShowsStartPose);
+  Save(start, "start_view");
+  ASSERT_EQ(CountSky(start, kNearGround), 0) << "no terrain at the bottom; stderr: " << program->Stderr();
+
+  EXPECT_EQ(CountSky(start, kSkyRightOfText), kSkyRightOfText.width * kSkyRightOfText.height)
+      << "the sky is not the clear grey";
+  // The ground under the eye is textured: many colours, none near the sky's grey. Untextured, it
+  // would be one flat colour.
+  EXPECT_EQ(start.CountNear(kNearGround, kSkyGrey, 12), 0);
+  EXPECT_GE(DistinctColours(start, kNearGround), 50);
+
+  // Fog off (F): the near ground stays as it was, the far terrain comes out of the grey.
+  ASSERT_TRUE(server.KeyDown("f"));
+  auto fogged = [&start](const Image &clear) {
+    long moved = 0;
+    for (int y = kBelowText.y; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        moved += GreyDistance(clear.At(x, y)) - GreyDistance(start.At(x, y)) >= 16 ? 1 : 0;
+    return moved;
+  };
+  const long minimumFogged = kWidth * kHeight / 50;
+  Image clear = WaitForView([&](const Image &image) { return fogged(image) >= minimumFogged; });
+  server.KeyUp("f");
+  Save(clear, "start_view_fog_off");
+  EXPECT_GE(fogged(clear), minimumFogged) << "turning the fog off changed too little of the far terrain";
+
+  long nearChanged = 0;
+  long towardGrey = 0;
+  for (int y = kBelowText.y; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const Rgb a = start.At(x, y);
+      const Rgb b = clear.At(x, y);
+      if (y >= kNearGround.y)
+        nearChanged += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 2 ? 1 : 0;
+      // Fog only ever blends toward its grey.
+      towardGrey += GreyDistance(b) - GreyDistance(a) <= -4 ? 1 : 0;
+    }
+  EXPECT_EQ(nearChanged, 0) << "fog starts at 24 units; the ground under the eye must not change";
+  EXPECT_LE(towardGrey, kWidth) << "pixels got farther from grey with the fog on";
+}
+
+TEST_F(SceneViewTest, TopViewShowsTheCulledWedgeInModeTwoAndTheWholeMeshInModeOne) {
+  ASSERT_TRUE(ShowsStartPose(WaitForView(ShowsStartPose))) << "stderr: " << program->Stderr();
+
+  // Mode 2, the default: only the rows in the main camera's view wedge, up to 40 units, are drawn.
+  ASSERT_TRUE(server.KeyDown("k"));
+  Image culled = WaitForView(
+      [](const Image &image) { return CountSky(image, kBehindEye) == kBehindEye.width * kBehindEye.height; });
+  Save(culled, "top_view_mode2");
+  EXPECT_EQ(CountSky(culled, kBehindEye), kBehindEye.width * kBehindEye.height) << "terrain behind the eye";
+  EXPECT_EQ(CountSky(culled, kLeftOfWedge), kLeftOfWedge.width * kLeftOfWedge.height);
+  EXPECT_EQ(CountSky(culled, kRightOfWedge), kRightOfWedge.width * kRightOfWedge.height);
+  EXPECT_EQ(CountSky(culled, kInWedge), 0) << "no terrain in the view wedge";
+  // The wedge widens away from the eye, toward the top of the screen.
+  auto nearRow = TerrainExtent(culled, 350);
+  auto farRow = TerrainExtent(culled, 200);
+  ASSERT_TRUE(nearRow && farRow);
+  EXPECT_LT(farRow->first, nearRow->first);
+  EXPECT_GT(farRow->second, nearRow->second);
+
+  // Mode 1 (key 1, K still held): the display list draws the whole mesh.
+  ASSERT_TRUE(server.PressKey("1"));
+  Image whole = WaitForView([](const Image &image) { return CountSky(image, kBehindEye) == 0; });
+  server.KeyUp("k");
+  Save(whole, "top_view_mode1");
+  for (const Rect &area : {kBehindEye, kInWedge, kLeftOfWedge, kRightOfWedge})
+    EXPECT_EQ(CountSky(whole, area), 0) << "sky at " << area.x << "," << area.y << " in mode 1";
+
+  // What mode 2 drew is part of the whole mesh, and a small part of it.
+  long culledTerrain = 0;
+  long wholeTerrain = 0;
+  long culledOnly = 0;
+  for (int y = kBelowText.y; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const bool inCulled = !IsSky(culled.At(x, y));
+      const bool inWhole = !IsSky(whole.At(x, y));
+      culledTerrain += inCulled;
+      wholeTerrain += inWhole;
+      culledOnly += inCulled && !inWhole;
+    }
+  EXPECT_EQ(culledOnly, 0);
+  EXPECT_LT(culledTerrain * 4, wholeTerrain);
+}
+
+} // namespace
