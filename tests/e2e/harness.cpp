@@ -544,8 +544,8 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     // In sanitizer builds the program is checked for memory errors here, not for leaks: Mesa
     // unloads its driver when the X connection closes, so its exit-time allocations cannot be told
-    // from ours, and recording whole stacks to tell them apart makes start-up take minutes. Leaks
-    // are checked in process and under valgrind.
+    // from ours, and recording whole stacks to tell them apart deadlocks the slow unwinder against
+    // LLVM's registration of its JIT code. Leaks are checked in process and under valgrind.
     const char *asan = getenv("ASAN_OPTIONS");
     std::string sanitizerOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
     setenv("ASAN_OPTIONS", (sanitizerOptions + "detect_leaks=0").c_str(), 1);
