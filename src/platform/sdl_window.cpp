@@ -193,6 +193,21 @@ BOOL DestroyWindow(HWND window) {
   return TRUE;
 }
 
+namespace {
+
+// Shows a hidden window after telling its procedure; null when the procedure destroyed it meanwhile.
+PlatformWindow *ShowIfHidden(HWND window, PlatformWindow *record) {
+  if (record->visible)
+    return record;
+  record->visible = true;
+  SendToWindow(record, WM_SHOWWINDOW, TRUE, 0);
+  if ((record = LiveWindow(window)) != nullptr)
+    SDL_ShowWindow(record->sdlWindow);
+  return record;
+}
+
+} // namespace
+
 BOOL ShowWindow(HWND window, int showCommand) {
   PlatformWindow *record = LiveWindow(window);
   if (record == nullptr)
@@ -210,13 +225,8 @@ BOOL ShowWindow(HWND window, int showCommand) {
     break;
   case SW_MINIMIZE:
   case SW_SHOWMINIMIZED:
-    if (!record->visible) {
-      record->visible = true;
-      SendToWindow(record, WM_SHOWWINDOW, TRUE, 0);
-      if ((record = LiveWindow(window)) == nullptr)
-        break;
-      SDL_ShowWindow(record->sdlWindow);
-    }
+    if ((record = ShowIfHidden(window, record)) == nullptr)
+      break;
     SDL_MinimizeWindow(record->sdlWindow);
     record->minimized = true;
     ReportSize(record, SIZE_MINIMIZED, 0, 0);
@@ -224,13 +234,8 @@ BOOL ShowWindow(HWND window, int showCommand) {
       SetActivation(record, false);
     break;
   default:
-    if (!record->visible) {
-      record->visible = true;
-      SendToWindow(record, WM_SHOWWINDOW, TRUE, 0);
-      if ((record = LiveWindow(window)) == nullptr)
-        break;
-      SDL_ShowWindow(record->sdlWindow);
-    }
+    if ((record = ShowIfHidden(window, record)) == nullptr)
+      break;
     if (record->minimized) {
       SDL_RestoreWindow(record->sdlWindow);
       record->minimized = false;
