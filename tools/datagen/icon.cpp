@@ -96,7 +96,8 @@ std::vector<Colour> Render(const Terrain &terrain, const Colour classColour[5], 
       const double shade = 0.45 + 0.7 * lambert;
       const Colour &ground = classColour[GroundClass(sample)];
       const double fog = std::clamp((depth - kFogStart) / (kFogEnd - kFogStart), 0.0, 1.0);
-      const Colour colour = {ground.r * shade * (1 - fog) + kSky * fog, ground.g * shade * (1 - fog) + kSky * fog,
+      const Colour colour = {ground.r * shade * (1 - fog) + kSky * fog,
+                             ground.g * shade * (1 - fog) + kSky * fog,
                              ground.b * shade * (1 - fog) + kSky * fog};
       for (int y = top; y < lowestFree; ++y)
         pixels[static_cast<std::size_t>(y) * size + x] = colour;
@@ -137,7 +138,8 @@ RgbaImage MakeIcon(const std::vector<std::uint8_t> &heights, const Image *const 
       Colour sum = {0, 0, 0};
       for (int sy = 0; sy < kSupersample; ++sy)
         for (int sx = 0; sx < kSupersample; ++sx) {
-          const Colour &c = pixels[static_cast<std::size_t>(y * kSupersample + sy) * big + x * kSupersample + sx];
+          const Colour &c =
+              pixels[static_cast<std::size_t>(y * kSupersample + sy) * big + x * kSupersample + sx];
           sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
         }
       const double n = kSupersample * kSupersample;
