@@ -45,38 +45,48 @@ std::string ReadText(const fs::path &path) {
   return text.str();
 }
 
+// With KORVALE_INSTALLED_ROOT set (to /usr, say, after installing the Debian package), the tests
+// check that installed tree instead and install nothing.
 class InstalledViewerTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    prefix = MakeScratchDirectory("korvale-prefix");
-    if (prefix.empty())
+    if (const char *given = std::getenv("KORVALE_INSTALLED_ROOT"); given != nullptr && *given != '\0') {
+      root = given;
+      installed = true;
       return;
-    const std::string log = prefix + "/install.log";
+    }
+    scratch = MakeScratchDirectory("korvale-prefix");
+    if (scratch.empty())
+      return;
+    root = scratch + "/usr";
+    const std::string log = scratch + "/install.log";
     const std::string command = std::string("'") + KORVALE_CMAKE + "' --install '" + KORVALE_BUILD_DIR +
-                                "' --prefix '" + prefix + "/usr' >'" + log + "' 2>&1";
+                                "' --prefix '" + root + "' >'" + log + "' 2>&1";
     installed = std::system(command.c_str()) == 0;
     installLog = ReadText(log);
   }
 
   static void TearDownTestSuite() {
     std::error_code error;
-    if (!prefix.empty())
-      fs::remove_all(prefix, error);
+    if (!scratch.empty())
+      fs::remove_all(scratch, error);
   }
 
   void SetUp() override {
-    ASSERT_FALSE(prefix.empty()) << "no temporary prefix";
+    ASSERT_FALSE(root.empty()) << "no temporary prefix";
     ASSERT_TRUE(installed) << installLog;
   }
 
-  static fs::path Installed(const std::string &relative) { return fs::path(prefix) / "usr" / relative; }
+  static fs::path Installed(const std::string &relative) { return fs::path(root) / relative; }
 
-  static std::string prefix;
+  static std::string scratch; // The temporary prefix's parent, removed at the end.
+  static std::string root;    // The installed tree: bin/, libexec/, share/.
   static bool installed;
   static std::string installLog;
 };
 
-std::string InstalledViewerTest::prefix;
+std::string InstalledViewerTest::scratch;
+std::string InstalledViewerTest::root;
 bool InstalledViewerTest::installed = false;
 std::string InstalledViewerTest::installLog;
 
