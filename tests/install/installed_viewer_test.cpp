@@ -126,6 +126,31 @@ TEST_F(InstalledViewerTest, PutsTheCommandsDataDesktopEntryIconAndManualPagesInT
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
 }
 
+// The value of a key of the desktop entry, or nullopt.
+std::optional<std::string> DesktopValue(const std::string &entry, const std::string &key) {
+  std::istringstream lines(entry);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(key + "=", 0) == 0)
+      return line.substr(key.size() + 1);
+  return std::nullopt;
+}
+
+TEST_F(InstalledViewerTest, DesktopEntryAndMetadataNameTheInstalledCommandIconAndEachOther) {
+  const std::string entry = ReadText(Installed("share/applications/org.korvale.korvale.desktop"));
+  const std::optional<std::string> exec = DesktopValue(entry, "Exec");
+  const std::optional<std::string> icon = DesktopValue(entry, "Icon");
+  ASSERT_TRUE(exec && icon) << entry;
+  EXPECT_EQ(access(Installed("bin/" + exec->substr(0, exec->find(' '))).c_str(), X_OK), 0)
+      << "Exec=" << *exec;
+  EXPECT_TRUE(fs::is_regular_file(Installed("share/icons/hicolor/256x256/apps/" + *icon + ".png")))
+      << "Icon=" << *icon;
+  const std::string metainfo = ReadText(Installed("share/metainfo/org.korvale.korvale.metainfo.xml"));
+  EXPECT_NE(metainfo.find("<id>org.korvale.korvale</id>"), std::string::npos);
+  EXPECT_NE(metainfo.find("<launchable type=\"desktop-id\">org.korvale.korvale.desktop</launchable>"),
+            std::string::npos);
+  EXPECT_NE(metainfo.find("<icon type=\"stock\">" + *icon + "</icon>"), std::string::npos);
+}
+
 // The installed program's first frame: the terrain under the grey sky. Regions are fractions of
 // the client area, so they hold for any 4:3 window: the sky left of the hills below the overlay's
 // text, and the ground across the bottom, textured.
