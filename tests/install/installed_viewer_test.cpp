@@ -38,6 +38,19 @@ std::string MakeScratchDirectory(const std::string &name) {
   return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
+// Removes a scratch directory when the test ends, also when an assertion ends it early.
+struct ScratchDirectory {
+  explicit ScratchDirectory(const std::string &name) : path(MakeScratchDirectory(name)) {}
+  ~ScratchDirectory() {
+    std::error_code error;
+    if (!path.empty())
+      fs::remove_all(path, error);
+  }
+  ScratchDirectory(const ScratchDirectory &) = delete;
+  ScratchDirectory &operator=(const ScratchDirectory &) = delete;
+  const std::string path;
+};
+
 std::string ReadText(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -199,7 +212,8 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   XServer server("1024x768x24");
   ASSERT_TRUE(server.Ok()) << server.Error();
   // The user's home: settings and cache kept apart from the real ones.
-  const std::string home = MakeScratchDirectory("korvale-home");
+  const ScratchDirectory scratchHome("korvale-home");
+  const std::string &home = scratchHome.path;
   ASSERT_FALSE(home.empty());
   const fs::path config = fs::path(home) / "config";
   fs::create_directories(config / "korvale");
@@ -241,9 +255,6 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   for ([[maybe_unused]] const auto &entry : fs::recursive_directory_iterator(config))
     ++configEntries;
   EXPECT_EQ(configEntries, start.userSettings != nullptr ? 2u : 1u);
-  program.reset();
-  std::error_code error;
-  fs::remove_all(home, error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
