@@ -32,7 +32,9 @@
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
 //                                    data/ and options.initText as data/init.txt (none when unset),
-//                                    with SDL_VIDEODRIVER=x11. Running(), WaitForExit(seconds) ->
+//                                    with SDL_VIDEODRIVER=x11; or options.executable (an installed
+//                                    korvale) in a fresh directory without data/. options.environment
+//                                    adds variables. Running(), WaitForExit(seconds) ->
 //                                    exit code (128 + signal when killed), Kill(), Stdout(), Stderr().
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
@@ -47,6 +49,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -154,6 +157,9 @@ std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box)
 
 struct ProgramOptions {
   std::optional<std::string> initText; // Contents of data/init.txt; no file when unset.
+  // Started instead of the build's korvale when set, in a scratch directory without data/.
+  std::string executable = {};
+  std::vector<std::pair<std::string, std::string>> environment = {}; // Set for the program.
 };
 
 class Program {
