@@ -50,6 +50,53 @@ TEST_F(MainLoop, EscAndF1InOnePassRebuildFirstThenTearDown) {
   ExpectAllReleased();
 }
 
+// Keys pressed and released in the same gap between two frames, as a quick tap on a slow frame
+// gives them: the next pass sees each once, and the pass after it no longer does.
+TEST_F(MainLoop, KeysTappedBetweenTwoFramesAreSeenByTheNextPass) {
+  WriteSettings(kWindowed);
+  for (int key : {'P', 'R', '3'}) {
+    scripted::KeyDownAtPass(1, key);
+    scripted::KeyUpAtPass(1, key);
+  }
+  scripted::KeyDownAtPass(2, VK_F1);
+  scripted::KeyUpAtPass(2, VK_F1);
+  scripted::KeyDownAtPass(4, VK_ESCAPE);
+  scripted::KeyUpAtPass(4, VK_ESCAPE);
+  std::vector<std::vector<int>> seen;
+  fake::Scene().onFrame = [&](int) { seen.push_back({KeyState['P'], KeyState['R'], KeyState['3']}); };
+
+  EXPECT_EQ(RunProgram(), 0);
+
+  EXPECT_EQ(seen, (std::vector<std::vector<int>>{{0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+  // F1 rebuilt once; the tapped Esc ended the loop in the pass that saw it, without a swap.
+  EXPECT_EQ(CountCalls("CreateWindowExA"), 2);
+  EXPECT_TRUE(DisplaySettings.fullscreen);
+  EXPECT_EQ(
+      CallsAmong({"ComposeFrame", "SwapBuffers", "CreateWindowExA"}),
+      (Calls{"CreateWindowExA", "ComposeFrame", "SwapBuffers", "ComposeFrame", "SwapBuffers", "ComposeFrame",
+             "SwapBuffers", "CreateWindowExA", "ComposeFrame", "SwapBuffers", "ComposeFrame"}));
+  ExpectAllReleased();
+}
+
+// A key held through the F1 rebuild is still down in the new window's first frames; the release
+// that comes later acts at once.
+TEST_F(MainLoop, KeyHeldThroughARebuildStaysRecorded) {
+  WriteSettings(kWindowed);
+  scripted::KeyDownAtPass(0, 'K');
+  scripted::KeyDownAtPass(1, VK_F1);
+  scripted::KeyUpAtPass(1, VK_F1);
+  scripted::KeyUpAtPass(3, 'K');
+  scripted::KeyDownAtPass(4, VK_ESCAPE);
+  std::vector<int> seen;
+  fake::Scene().onFrame = [&](int) { seen.push_back(KeyState['K']); };
+
+  EXPECT_EQ(RunProgram(), 0);
+
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 0, 0}));
+  EXPECT_EQ(CountCalls("CreateWindowExA"), 2);
+  ExpectAllReleased();
+}
+
 struct Creation {
   DisplaySettingsRecord settings;
   DWORD style;
