@@ -19,6 +19,9 @@
 //   Alt, previous-state and transition bits, but no PC scan code.
 // Mouse: SDL button events become WM_[LRM]BUTTONDOWN/UP, motion WM_MOUSEMOVE (one at a time in the
 //   queue), with client coordinates in lParam and the MK_ button and modifier bits in wParam.
+//   Key, button and motion events of a window that no longer exists are dropped (SDL releases every
+//   key it believes down when the focused window is destroyed); those of no window go to the active
+//   window.
 // Window events: SDL_WINDOWEVENT_SIZE_CHANGED -> WM_SIZE; MINIMIZED -> WM_SIZE(SIZE_MINIMIZED) and
 //   WM_ACTIVATE(WA_INACTIVE, minimised); RESTORED -> WM_SIZE and WM_ACTIVATE(WA_ACTIVE);
 //   FOCUS_GAINED / FOCUS_LOST -> WM_ACTIVATE with WM_SETFOCUS / WM_KILLFOCUS; CLOSE (the window

@@ -23,10 +23,10 @@ bool InFilter(UINT message, UINT filterMin, UINT filterMax) {
   return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
 
-PlatformWindow *TargetOf(Uint32 sdlId) {
-  PlatformWindow *window = WindowOfSdlId(sdlId);
-  return window != nullptr ? window : Backend().activeWindow;
-}
+// Input events name the window that had the focus. Those of a window that is gone are dropped: SDL
+// releases every key it believes down when the focused window is destroyed (on F1), and a key held
+// through the rebuild must stay down for the new window. Events of no window go to the active one.
+PlatformWindow *TargetOf(Uint32 sdlId) { return sdlId != 0 ? WindowOfSdlId(sdlId) : Backend().activeWindow; }
 
 LPARAM ClientPoint(int x, int y) {
   return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));

@@ -6,6 +6,7 @@
 #include "platform/winapi.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -210,6 +211,59 @@ TEST_F(SdlBackendTest, QuitComesOnceWhenNothingElseIsQueued) {
   EXPECT_EQ(message.hwnd, nullptr);
   EXPECT_FALSE(PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE));
   EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
+}
+
+// The SDL ids of the live SDL windows.
+std::vector<Uint32> SdlWindowIds() {
+  std::vector<Uint32> ids;
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_GetWindowFromID(id) != nullptr)
+      ids.push_back(id);
+  return ids;
+}
+
+void PushInput(Uint32 type, Uint32 windowId) {
+  SDL_Event event = {};
+  event.type = type;
+  if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+    event.key.windowID = windowId;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_K;
+  } else {
+    event.button.windowID = windowId;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  }
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// On F1 the old window goes and SDL releases every key it believes down, naming the old window;
+// those releases must not reach the new window, while input of the new window and of no window
+// (given to the active one) does.
+TEST_F(SdlBackendTest, InputOfAWindowThatIsGoneIsDropped) {
+  HWND old = MakeWindow(64, 48);
+  ASSERT_NE(old, nullptr);
+  const std::vector<Uint32> oldIds = SdlWindowIds();
+  ASSERT_EQ(oldIds.size(), 1u);
+  ASSERT_TRUE(DestroyWindow(old));
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  const std::vector<Uint32> newIds = SdlWindowIds();
+  ASSERT_EQ(newIds.size(), 1u);
+  ASSERT_NE(newIds[0], oldIds[0]);
+  MSG message = {};
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+
+  PushInput(SDL_KEYUP, oldIds[0]);
+  PushInput(SDL_MOUSEBUTTONUP, oldIds[0]);
+  PushInput(SDL_KEYUP, newIds[0]);
+  PushInput(SDL_MOUSEBUTTONDOWN, 0);
+  std::vector<std::pair<HWND, UINT>> taken;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    taken.emplace_back(message.hwnd, message.message);
+  EXPECT_EQ(taken, (std::vector<std::pair<HWND, UINT>>{{window, WM_KEYUP}, {window, WM_LBUTTONDOWN}}));
 }
 
 TEST_F(SdlBackendTest, DefaultProcedureClosesOnAltF4AndDestroysOnClose) {
