@@ -110,6 +110,9 @@ DWORD WindowStyle(HWND window);
 int CursorDisplayCount();
 POINT CursorPos();
 void SetCursor(int x, int y); // As if the user moved the mouse.
+// The screen of GetSystemMetrics (default 1920 x 1200). A window's client area lies on the screen
+// where CreateWindowExA placed it; the live window is the active one.
+void SetScreenSize(int width, int height);
 
 // Clocks.
 void SetPerformanceCounterAvailable(bool available);

@@ -74,6 +74,8 @@ struct Backend {
 
   int cursorCount = 0;
   POINT cursor = {0, 0};
+  int screenWidth = 1920;
+  int screenHeight = 1200;
 
   bool counterAvailable = true;
   std::int64_t frequency = 1000000;
@@ -226,6 +228,10 @@ DWORD WindowStyle(HWND window) { return state->windows.count(window) ? window->s
 int CursorDisplayCount() { return state->cursorCount; }
 POINT CursorPos() { return state->cursor; }
 void SetCursor(int x, int y) { state->cursor = {x, y}; }
+void SetScreenSize(int width, int height) {
+  state->screenWidth = width;
+  state->screenHeight = height;
+}
 
 void SetPerformanceCounterAvailable(bool available) { state->counterAvailable = available; }
 void SetPerformanceFrequency(std::int64_t ticksPerSecond) { state->frequency = ticksPerSecond; }
@@ -386,6 +392,22 @@ BOOL GetClientRect(HWND window, RECT *rect) {
     return FALSE;
   *rect = {0, 0, window->clientWidth, window->clientHeight};
   return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, POINT *point) {
+  if (state->windows.count(window) == 0 || point == nullptr)
+    return FALSE;
+  point->x += window->rect.left;
+  point->y += window->rect.top;
+  return TRUE;
+}
+
+HWND GetActiveWindow() { return LiveWindow(); }
+
+int GetSystemMetrics(int index) {
+  if (index == SM_CXSCREEN)
+    return state->screenWidth;
+  return index == SM_CYSCREEN ? state->screenHeight : 0;
 }
 
 // Frames belong to the window manager, outside the client area, so the client is the whole window.

@@ -37,7 +37,9 @@
 //   SDL_ShowWindow / SDL_HideWindow / SDL_MinimizeWindow / SDL_RestoreWindow, sending
 //   WM_SHOWWINDOW and the activation; SetForegroundWindow -> SDL_RaiseWindow; SetFocus ->
 //   SDL_SetWindowInputFocus. DestroyWindow sends the deactivation and WM_DESTROY, drops the
-//   window's queued messages and calls SDL_DestroyWindow. GetClientRect -> SDL_GetWindowSize.
+//   window's queued messages and calls SDL_DestroyWindow. GetClientRect -> SDL_GetWindowSize;
+//   ClientToScreen adds SDL_GetWindowPosition; GetActiveWindow is the window that last took the
+//   activation; GetSystemMetrics(SM_CXSCREEN / SM_CYSCREEN) -> SDL_GetDisplayBounds of display 0.
 // Display mode: ChangeDisplaySettingsA matches the requested width x height against
 //   SDL_GetDisplayMode of display 0 and records the mode; the full-screen window then switches to it
 //   (SDL_SetWindowDisplayMode, SDL_WINDOW_FULLSCREEN). A null record takes every full-screen window
