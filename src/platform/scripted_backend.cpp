@@ -5,6 +5,8 @@
 #include "platform/scripted.h"
 
 #include "platform/headless_gl.h"
+#include "platform/message_box_text.h"
+#include "platform/text_encoding.h"
 
 #include <deque>
 #include <iterator>
@@ -418,13 +420,22 @@ BOOL AdjustWindowRectEx(RECT *rect, DWORD, BOOL, DWORD) {
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   Log("MessageBoxA");
-  int answer = (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+  const std::string textBytes = text ? text : "";
+  const std::string captionBytes = caption ? caption : "";
+  if (Failing(scripted::Step::MessageBox)) {
+    int answer = AnswerMessageBoxAsText(Windows1250ToUtf8(captionBytes.c_str()),
+                                        Windows1250ToUtf8(textBytes.c_str()), type, stdin, stderr, false);
+    state->boxes.push_back(
+        {textBytes, captionBytes, type, answer, scripted::LiveWindows(), state->displayChanged, false});
+    return answer;
+  }
+  int answer = DefaultMessageBoxAnswer(type);
   if (!state->answers.empty()) {
     answer = state->answers.front();
     state->answers.pop_front();
   }
-  state->boxes.push_back({text ? text : "", caption ? caption : "", type, answer, scripted::LiveWindows(),
-                          state->displayChanged});
+  state->boxes.push_back(
+      {textBytes, captionBytes, type, answer, scripted::LiveWindows(), state->displayChanged, true});
   return answer;
 }
 

@@ -79,7 +79,9 @@
 //   manager answers IDOK, IDCANCEL or IDNO (Win32 disables closing a Yes/No box). Return presses
 //   the first button; Esc presses OK in an OK box and Cancel in an OK/Cancel box, and does nothing
 //   in a Yes/No box, as on Win32. Box types other than MB_OK, MB_OKCANCEL and MB_YESNO are not
-//   shown. A box that SDL cannot show prints caption and text to stderr and returns 0. SDL resets
+//   shown. A box that SDL cannot show (no display; an X server without the core fonts SDL's box
+//   needs) writes its caption and text to stderr and then asks on the terminal when standard
+//   input is one, or takes the button Return would press and says so. SDL resets
 //   its keyboard while a box is open, so keys held then arrive as released.
 // - ShowCursor hides the cursor only over the program's windows; Win32 hides it while the
 //   program is in front.

@@ -336,6 +336,44 @@ TEST_F(MainLoop, AsksAboutFullScreenOnlyWhenTheSettingsSaySo) {
   }
 }
 
+// On an X server without the fonts SDL's boxes need no box shows. The start question and the
+// display-mode fallback then take the button Return would press (Yes), and say so on stderr, so the
+// program still starts, in a window, instead of reading every failed box as No and ending.
+TEST_F(MainLoop, BoxesThatCannotBeShownTakeTheirDefaultAndSaySo) {
+  scripted::Fail(scripted::Step::MessageBox);
+  scripted::SetDisplayChangeResult(DISP_CHANGE_BADMODE);
+  scripted::AnswerBoxes({IDNO, IDNO, IDNO}); // Never used: no box is shown.
+  scripted::KeyDownAtPass(1, VK_ESCAPE);
+  ::testing::internal::CaptureStderr();
+
+  EXPECT_EQ(RunProgram(), 0);
+
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fake::Scene().builds, 1);
+  EXPECT_FALSE(DisplaySettings.fullscreen);
+  const std::vector<scripted::MessageBoxRecord> &boxes = scripted::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  const int answers[] = {IDYES, IDOK, IDYES};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_FALSE(boxes[i].shown) << i;
+    EXPECT_EQ(boxes[i].answer, answers[i]) << i;
+  }
+  const char *lines[] = {
+      "Start FullScreen?: Would You Like To Run In Fullscreen Mode?\n"
+      "(the message box could not be shown; answering Yes)\n",
+      "Chyba pri inicializacii grafickeho rezimu: The graphics mode is not supported.\n"
+      "(the message box could not be shown; answering OK)\n",
+      "Chyba: Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?\n"
+      "(the message box could not be shown; answering Yes)\n",
+  };
+  std::size_t at = 0;
+  for (const char *line : lines) {
+    at = printed.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\nin:\n" << printed;
+  }
+  ExpectAllReleased();
+}
+
 // A successful mode change and each scene setup hide the cursor once; each teardown shows it once.
 TEST_F(MainLoop, CursorCounterOverStartRebuildAndEnd) {
   struct CursorCase {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -378,12 +379,22 @@ TEST_F(SdlBackendTest, ClocksAdvanceAtTheirRates) {
   EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
 
-TEST_F(SdlBackendTest, MessageBoxWithNoDisplayPrintsItsTextAndAnswersZero) {
+// With no display SDL cannot show a box; its text goes to stderr and the button Return would press
+// answers it (standard input is no terminal here).
+TEST_F(SdlBackendTest, MessageBoxWithNoDisplayPrintsItsTextAndTakesItsDefault) {
+  ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
   ::testing::internal::CaptureStderr();
   int answer = MessageBoxA(nullptr, "Nejde n\xE1jst PixelFormat.", "ERROR", MB_OK | MB_ICONWARNING);
+  int question = MessageBoxA(nullptr, "Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
+                             MB_YESNO | MB_ICONQUESTION);
   std::string printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(answer, 0);
-  EXPECT_NE(printed.find("ERROR: Nejde n\xC3\xA1jst PixelFormat."), std::string::npos) << printed;
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(question, IDYES);
+  EXPECT_NE(printed.find("ERROR: Nejde n\xC3\xA1jst PixelFormat.\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Start FullScreen?: Would You Like To Run In Fullscreen Mode?\n"
+                         "(the message box could not be shown; answering Yes)"),
+            std::string::npos)
+      << printed;
 }
 
 } // namespace
