@@ -21,7 +21,8 @@
 //   queue), with client coordinates in lParam and the MK_ button and modifier bits in wParam.
 //   Key, button and motion events of a window that no longer exists are dropped (SDL releases every
 //   key it believes down when the focused window is destroyed); those of no window go to the active
-//   window.
+//   window. SDL then believes such a key up and drops its real release, so the backend watches the
+//   X key events (SDL_SYSWMEVENT) and posts WM_KEYUP when that key's X release comes.
 // Window events: SDL_WINDOWEVENT_SIZE_CHANGED -> WM_SIZE; MINIMIZED -> WM_SIZE(SIZE_MINIMIZED) and
 //   WM_ACTIVATE(WA_INACTIVE, minimised); RESTORED -> WM_SIZE and WM_ACTIVATE(WA_ACTIVE);
 //   FOCUS_GAINED / FOCUS_LOST -> WM_ACTIVATE with WM_SETFOCUS / WM_KILLFOCUS; CLOSE (the window
@@ -142,6 +143,8 @@ bool StartVideo() {
     ReportSdlFailure("SDL_GL_LoadLibrary");
   else
     backend.glLibraryLoaded = true;
+  // The keyboard's X events show the real release of a key held while its window was destroyed.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;
