@@ -528,4 +528,57 @@ TEST_F(ViewerTest, KHeldThroughF1KeepsTheTopView) {
   EXPECT_EQ(*code, 0);
 }
 
+// A framed window larger than the screen: the point (width / 2, height / 2) lies off the screen, so
+// the cursor cannot be held there. Held in the window's visible part instead, a small mouse move
+// turns the view a little, and with the mouse left alone the view stays still.
+TEST(OversizedWindowTest, SmallMouseMoveTurnsTheViewALittle) {
+  XServer server("1024x768x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  Program program(server, e2e::ProgramOptions{"width=2400\nheight=1800\nfullscreen=n\n"});
+  ASSERT_TRUE(program.Started()) << program.Error();
+  std::optional<WindowInfo> window = server.WaitForWindow("Korvale", kAppearSeconds);
+  ASSERT_TRUE(window) << "stderr: " << program.Stderr();
+  ASSERT_EQ(window->geometry.width, 2400);
+  ASSERT_EQ(window->geometry.height, 1800);
+
+  // The visible part, below the overlay, is the upper left of a view whose middle is off the
+  // screen; looking level it shows mostly sky. Turned down with Page Up, ground fills it.
+  const Rect visible = {window->geometry.x, window->geometry.y + 48, kWidth - window->geometry.x,
+                        kHeight - 48 - window->geometry.y};
+  Image last;
+  auto skyShare = [&] {
+    last = server.Screenshot();
+    return static_cast<double>(last.CountNear(visible, kGrey, 2)) / last.Area(visible);
+  };
+  ASSERT_TRUE(e2e::WaitUntil([&] { return skyShare() > 0.5; }, kAppearSeconds)) << "no frames";
+  ASSERT_TRUE(server.PressKey("Prior", 2.0));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return skyShare() < 0.2; }, kAppearSeconds))
+      << "the view went to the sky: " << skyShare();
+
+  // Left alone, the view stays where it is: no false offset is read every frame.
+  const Image down = server.Screenshot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(Difference(server.Screenshot(), down, visible), 0.002);
+
+  // Ten pixels to the right turn the view by 3 degrees: the picture changes, the ground stays.
+  ASSERT_TRUE(server.MoveMouse(kWidth / 2 + 10, kHeight / 2));
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return Difference(server.Screenshot(), down, visible) > 0.02; }, kAppearSeconds));
+  EXPECT_LT(skyShare(), 0.2);
+  const Image turned = server.Screenshot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(Difference(server.Screenshot(), turned, visible), 0.002);
+
+  if (::testing::Test::HasFailure()) {
+    std::string path = program.Directory() + "-failure.ppm";
+    if (last.SavePpm(path))
+      std::fprintf(stderr, "last screenshot: %s\n", path.c_str());
+  }
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  std::optional<int> code = program.WaitForExit(kAppearSeconds);
+  server.KeyUp("Escape");
+  ASSERT_TRUE(code.has_value()) << "still running";
+  EXPECT_EQ(*code, 0);
+}
+
 } // namespace
