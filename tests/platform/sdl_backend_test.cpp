@@ -17,6 +17,21 @@
 #include <thread>
 #include <vector>
 
+// Each swap interval asked of SDL, with the context current at the time.
+struct SwapIntervalRequest {
+  int interval;
+  SDL_GLContext current;
+};
+static std::vector<SwapIntervalRequest> swapIntervalRequests;
+
+extern "C" {
+int __real_SDL_GL_SetSwapInterval(int interval);
+int __wrap_SDL_GL_SetSwapInterval(int interval) {
+  swapIntervalRequests.push_back({interval, SDL_GL_GetCurrentContext()});
+  return __real_SDL_GL_SetSwapInterval(interval);
+}
+}
+
 namespace {
 
 struct Received {
@@ -296,6 +311,26 @@ TEST_F(SdlBackendTest, DefaultProcedureClosesOnAltF4AndDestroysOnClose) {
   EXPECT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_DESTROY}));
   EXPECT_EQ(GetDC(window), nullptr) << "destroyed";
   window = nullptr;
+}
+
+// The main loop presents frames back to back; a context that waited for the display at each swap
+// would pace them. Making a context current asks for swap interval 0, for that context.
+TEST_F(SdlBackendTest, MakingAContextCurrentAsksForNoSwapInterval) {
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  HDC deviceContext = GetDC(window);
+  PIXELFORMATDESCRIPTOR format = ProgramPixelFormat();
+  ASSERT_TRUE(SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &format), &format));
+  HGLRC renderContext = wglCreateContext(deviceContext);
+  ASSERT_NE(renderContext, nullptr);
+  swapIntervalRequests.clear();
+  ASSERT_TRUE(wglMakeCurrent(deviceContext, renderContext));
+  ASSERT_EQ(swapIntervalRequests.size(), 1u);
+  EXPECT_EQ(swapIntervalRequests[0].interval, 0);
+  EXPECT_NE(swapIntervalRequests[0].current, nullptr);
+  EXPECT_EQ(swapIntervalRequests[0].current, SDL_GL_GetCurrentContext());
+  EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_TRUE(wglDeleteContext(renderContext));
 }
 
 TEST_F(SdlBackendTest, PixelFormatOnceThenAContextThatDrawsAndSwaps) {
