@@ -206,7 +206,7 @@ bool WaitUntil(const std::function<bool()> &condition, double seconds) {
   }
 }
 
-XServer::XServer(const std::string &screen) {
+XServer::XServer(const std::string &screen, const std::vector<std::string> &extraArguments) {
   int fds[2];
   if (pipe(fds) != 0) {
     error_ = "pipe failed";
@@ -225,8 +225,10 @@ XServer::XServer(const std::string &screen) {
     RedirectTo(STDOUT_FILENO, "/dev/null", O_WRONLY);
     RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
     // -noreset keeps the atoms interned below when the last client leaves.
-    Exec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-          "-noreset"});
+    std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    Exec(argv);
   }
   setpgid(pid, pid);
   pid_ = pid;
@@ -539,6 +541,8 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     BecomeOwnedChild();
     if (chdir(directory_.c_str()) != 0)
       _exit(126);
+    // No terminal: a message box that cannot be shown must not wait for an answer typed there.
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
     RedirectTo(STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     RedirectTo(STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     setenv("DISPLAY", server.Display().c_str(), 1);
