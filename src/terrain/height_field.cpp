@@ -56,24 +56,22 @@ HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCou
 
 HeightField::~HeightField() { delete[] samples; }
 
-float HeightField::HeightAt(float x, float z) const {
+HeightField::SamplePlace HeightField::PlaceOf(float w) {
+  double u = std::fabs((w + 50.0) * 0.01) * 255.0;
+  int index = GridIndex(u);
+  return {index, index < kLastIndex ? index + 1 : kLastIndex, std::fmod(u, 1.0)};
+}
+
+float HeightField::HeightAt(const SamplePlace &x, const SamplePlace &z) const {
   if (samples == nullptr)
     return 0.0f;
-  double u = std::fabs((x + 50.0) * 0.01) * 255.0;
-  double v = std::fabs((z + 50.0) * 0.01) * 255.0;
-  int i = GridIndex(u);
-  int j = GridIndex(v);
-  double fu = std::fmod(u, 1.0);
-  double fv = std::fmod(v, 1.0);
-  int i1 = i < kLastIndex ? i + 1 : kLastIndex;
-  int j1 = j < kLastIndex ? j + 1 : kLastIndex;
-  int h00 = samples[j * kGridSize + i];
-  int h10 = samples[j * kGridSize + i1];
-  int h01 = samples[j1 * kGridSize + i];
-  int h11 = samples[j1 * kGridSize + i1];
-  double a = h00 + fu * (h10 - h00);
-  double b = h01 + fu * (h11 - h01);
-  return static_cast<float>((a + fv * (b - a)) * kHeightUnit);
+  int h00 = samples[z.index * kGridSize + x.index];
+  int h10 = samples[z.index * kGridSize + x.next];
+  int h01 = samples[z.next * kGridSize + x.index];
+  int h11 = samples[z.next * kGridSize + x.next];
+  double a = h00 + x.fraction * (h10 - h00);
+  double b = h01 + x.fraction * (h11 - h01);
+  return static_cast<float>((a + z.fraction * (b - a)) * kHeightUnit);
 }
 
 int HeightField::GroundClassAt(int column, int row) const {

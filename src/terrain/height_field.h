@@ -9,8 +9,19 @@ public:
   HeightField(const HeightField &) = delete;
   HeightField &operator=(const HeightField &) = delete;
 
+  // Where one world coordinate falls on the sample grid: the sample index, the neighbour toward
+  // +x or +z (held at the last sample) and the fraction between them.
+  struct SamplePlace {
+    int index;
+    int next;
+    double fraction;
+  };
+  static SamplePlace PlaceOf(float w);
+
   // Ground height at a world point; x and z from -50 to 50 span the grid, samples 100/255 apart.
-  float HeightAt(float x, float z) const;
+  float HeightAt(float x, float z) const { return HeightAt(PlaceOf(x), PlaceOf(z)); }
+  // The same from the places of x and z, for callers that sample many points on a few lines.
+  float HeightAt(const SamplePlace &x, const SamplePlace &z) const;
 
   // GroundClass 1..4 of sample (column, row); indices of 256 or more wrap.
   int GroundClassAt(int column, int row) const;
