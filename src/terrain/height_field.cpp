@@ -13,10 +13,6 @@ constexpr int kGridSize = 256;
 constexpr int kSampleCount = kGridSize * kGridSize;
 constexpr int kLastIndex = kGridSize - 1;
 
-// A sample value h stands for h * 0.1 world units; the product is taken with the single-precision
-// constant.
-constexpr float kHeightUnit = 0.1f;
-
 // Grid index of a sampling coordinate u >= 0: indices above 255 become 0, kept in double until
 // then so that a huge or non-finite coordinate never reaches an int conversion.
 int GridIndex(double u) {
@@ -60,18 +56,6 @@ HeightField::SamplePlace HeightField::PlaceOf(float w) {
   double u = std::fabs((w + 50.0) * 0.01) * 255.0;
   int index = GridIndex(u);
   return {index, index < kLastIndex ? index + 1 : kLastIndex, std::fmod(u, 1.0)};
-}
-
-float HeightField::HeightAt(const SamplePlace &x, const SamplePlace &z) const {
-  if (samples == nullptr)
-    return 0.0f;
-  int h00 = samples[z.index * kGridSize + x.index];
-  int h10 = samples[z.index * kGridSize + x.next];
-  int h01 = samples[z.next * kGridSize + x.index];
-  int h11 = samples[z.next * kGridSize + x.next];
-  double a = h00 + x.fraction * (h10 - h00);
-  double b = h01 + x.fraction * (h11 - h01);
-  return static_cast<float>((a + z.fraction * (b - a)) * kHeightUnit);
 }
 
 int HeightField::GroundClassAt(int column, int row) const {
