@@ -153,9 +153,12 @@ bool WalkEdgeDown(const RowSpanArrays &spans, bool writesFirst, float ex, float 
   std::int64_t crossing = Fixed(SideCrossing(ax, az, rowsPerColumn, apexColumn, columnStep));
   const std::int64_t step = Fixed(columnStep * rowsPerColumn);
 
-  // leaving[r]: the count from the apex of the last column that the walk leaves in row r.
-  int leaving[kRows];
-  std::fill(leaving, leaving + apexRow + 1, -1);
+  // next[r]: the bound of the column after the last one that the walk leaves in row r; rows it
+  // leaves no column in start from the apex column's bound.
+  const int offset = writesFirst ? 0 : 2;
+  const int stride = 2 * columnStep;
+  int next[kRows];
+  std::fill(next, next + apexRow + 1, 2 * apexColumn + offset);
   int entry = apexRow;
   int column = apexColumn;
   int count = 0;
@@ -163,8 +166,9 @@ bool WalkEdgeDown(const RowSpanArrays &spans, bool writesFirst, float ex, float 
   for (;;) {
     if (!Clear(crossing))
       return false;
+    // Above the walk or below the grid (negative rows compare as huge).
     const std::int64_t row = crossing >> kFractionBits;
-    if (row > entry || row < 0)
+    if (static_cast<std::uint64_t>(row) > static_cast<std::uint64_t>(entry))
       break;
     entry = static_cast<int>(row);
     if (column == lastColumn) {
@@ -173,18 +177,22 @@ bool WalkEdgeDown(const RowSpanArrays &spans, bool writesFirst, float ex, float 
       lowest = fillWest && columnStep < 0 ? 0 : entry;
       break;
     }
-    leaving[entry] = count++;
+    ++count;
+    next[entry] = 2 * apexColumn + offset + stride * count;
     column += columnStep;
     crossing += step;
   }
 
   std::fill(spans.visible + lowest, spans.visible + apexRow + 1, 1);
+  // Going down, a row's bound is the farthest along the walk of those at or above it.
   int *const bound = writesFirst ? spans.first : spans.end;
-  const int offset = writesFirst ? 0 : 2;
-  int last = -1;
-  for (int r = apexRow; r >= lowest; --r) {
-    last = std::max(last, leaving[r]);
-    bound[r] = 2 * (apexColumn + columnStep * (last + 1)) + offset;
+  int farthest = next[apexRow];
+  if (columnStep > 0) {
+    for (int r = apexRow; r >= lowest; --r)
+      bound[r] = farthest = std::max(farthest, next[r]);
+  } else {
+    for (int r = apexRow; r >= lowest; --r)
+      bound[r] = farthest = std::min(farthest, next[r]);
   }
   return true;
 }
@@ -408,16 +416,36 @@ void TrimRowSpans(const RowSpanArrays &spans, float radius, Vector3 position, Ve
                                                std::fabs(dy) * kCellsPerUnitSingle));
   const std::int64_t firstRow = std::max<std::int64_t>(0, row - u);
   const std::int64_t lastRow = std::min<std::int64_t>(kLastCell, row + u);
+  if (u < kSmallRadius) {
+    // As in the trim: plain selects and exact single-precision chords, in vector code. A hidden
+    // row starts from the inverted span 514 to 0.
+    const float square = float(u * u);
+    for (int r = int(firstRow); r <= int(lastRow); ++r) {
+      const float d = float(r - row);
+      const int s = int(std::sqrt(square - d * d));
+      const int low = 2 * (column - s);
+      const int high = 2 * (column + s) + 2;
+      const bool shown = visible[r] != 0;
+      const int wasFirst = shown ? first[r] : kFullEnd;
+      const int wasEnd = shown ? end[r] : 0;
+      const int widenedFirst = low < wasFirst ? low : wasFirst;
+      const int widenedEnd = high > wasEnd ? high : wasEnd;
+      first[r] = widenedFirst < 0 ? 0 : widenedFirst;
+      end[r] = widenedEnd > kFullEnd ? kFullEnd : widenedEnd;
+      visible[r] = 1;
+    }
+    return;
+  }
   for (std::int64_t r = firstRow; r <= lastRow; ++r) {
-    if (spans.visible[r] == 0) {
-      spans.visible[r] = 1;
-      spans.first[r] = kFullEnd;
-      spans.end[r] = 0;
+    if (visible[r] == 0) {
+      visible[r] = 1;
+      first[r] = kFullEnd;
+      end[r] = 0;
     }
     const std::int64_t s = HalfChord(u, r - row);
-    spans.first[r] =
-        static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(spans.first[r], 2 * (column - s))));
-    spans.end[r] = static_cast<int>(
-        std::min<std::int64_t>(kFullEnd, std::max<std::int64_t>(spans.end[r], 2 * (column + s) + 2)));
+    first[r] =
+        static_cast<int>(std::max<std::int64_t>(0, std::min<std::int64_t>(first[r], 2 * (column - s))));
+    end[r] = static_cast<int>(
+        std::min<std::int64_t>(kFullEnd, std::max<std::int64_t>(end[r], 2 * (column + s) + 2)));
   }
 }
