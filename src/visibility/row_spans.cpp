@@ -389,10 +389,16 @@ void TrimRowSpans(const RowSpanArrays &spans, float radius, Vector3 position, Ve
   if (t < kSmallRadius) {
     // Every row in one pass of plain selects, which the compiler turns into vector code; the
     // chords come from single-precision square roots, exact for these radii.
+    // Only the stretch from the band's first to its last visible row needs the pass.
+    int firstShown = int(bandLow);
+    int lastShown = int(bandHigh);
+    while (firstShown <= lastShown && visible[firstShown] == 0)
+      ++firstShown;
+    while (lastShown >= firstShown && visible[lastShown] == 0)
+      --lastShown;
     const float square = float(t * t);
-    const int band = int(bandLow);
     const int centre = row;
-    for (int r = band; r <= int(bandHigh); ++r) {
+    for (int r = firstShown; r <= lastShown; ++r) {
       const float d = float(r - centre);
       const int s = int(std::sqrt(square - d * d));
       const int low = 2 * (column - s);
