@@ -7,8 +7,8 @@
 // to hold still, so the main camera turns there and the figures are not of the start pose.
 // Usage: draw_modes_bench [frames per mode]   (run from the repository root)
 #include "app/app_window.h"
-#include "app/key_state.h"
 #include "camera/camera.h"
+#include "core/key_state.h"
 #include "platform/winapi.h"
 #include "scene/frame.h"
 #include "scene/scene.h"

@@ -1,6 +1,6 @@
 // Start-up cost: scene setup and its parts (textures, font, height field, mesh, display list), and
 // WinMain to the first presented frame, in-process on the scripted backend with real llvmpipe GL.
-#include "app/key_state.h"
+#include "core/key_state.h"
 #include "platform/headless_gl.h"
 #include "platform/scripted.h"
 #include "scene/bitmap_font.h"

@@ -7,7 +7,8 @@
 // Output, one line per phase: order <TAB> phase <TAB> milliseconds. The process start is the
 // launcher's clock read just before exec (KORVALE_LAUNCH_US, microseconds of CLOCK_REALTIME), or
 // else the kernel's start time of the process from /proc/self/stat, which has 10 ms steps.
-#include "app/key_state.h"
+#include "core/key_state.h"
+#include "core/program_state.h"
 #include "platform/winapi.h"
 #include "scene/frame.h"
 
@@ -234,8 +235,8 @@ bool __wrap__Z12LoadTexturesv() {
 }
 
 void __real__ZN10BitmapFontC1Ej(void *, unsigned int);
-void __wrap__ZN10BitmapFontC1Ej(void *font, unsigned int textureName) {
-  Timed(kFont, [=] { __real__ZN10BitmapFontC1Ej(font, textureName); });
+void __wrap__ZN10BitmapFontC1Ej(void *object, unsigned int textureName) {
+  Timed(kFont, [=] { __real__ZN10BitmapFontC1Ej(object, textureName); });
 }
 
 void __real__ZN11HeightFieldC1Ev(void *);

@@ -1,7 +1,7 @@
 #include "app/app_window.h"
 
 #include "app/main_loop.h"
-#include "app/settings.h"
+#include "core/program_state.h"
 #include "scene/scene.h"
 
 #include <cstring>
@@ -60,6 +60,7 @@ void FillPixelFormat(int colorBits) {
 
 bool CreateAppWindow(const char *title, int width, int height, int colorBits, bool fullscreen) {
   RECT rect = {0, 0, width, height};
+  // The record holds the mode in force, for teardown and F1; below, the argument is that mode.
   DisplaySettings.fullscreen = fullscreen;
 
   WNDCLASSEXA windowClass = {};
@@ -91,6 +92,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
         MessageBoxA(nullptr, text, "Chyba pri inicializacii grafickeho rezimu", MB_OK | MB_ICONERROR);
       if (MessageBoxA(nullptr, "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?",
                       "Chyba", MB_YESNO | MB_ICONWARNING) == IDYES) {
+        fullscreen = false;
         DisplaySettings.fullscreen = false;
       } else {
         MessageBoxA(nullptr, "Program se uzavrie.", "ERROR", MB_OK | MB_ICONERROR);
@@ -101,7 +103,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
 
   DWORD exStyle = WS_EX_APPWINDOW;
   DWORD style = WS_POPUP;
-  if (!DisplaySettings.fullscreen) {
+  if (!fullscreen) {
     exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
     style = WS_OVERLAPPEDWINDOW;
   }
@@ -134,7 +136,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
   SetForegroundWindow(mainWindow);
   SetFocus(mainWindow);
 
-  if (DisplaySettings.fullscreen) {
+  if (fullscreen) {
     ResizeView(width, height);
   } else {
     RECT client = {};

@@ -2,8 +2,10 @@
 #include "app/main_loop.h"
 
 #include "app/app_window.h"
-#include "app/key_state.h"
 #include "app/settings.h"
+#include "core/key_state.h"
+#include "core/keys.h"
+#include "core/program_state.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 
@@ -78,13 +80,12 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (windowActive)
       ComposeFrame();
     // Esc ends the loop without presenting the frame it was seen in.
-    if (KeyState[VK_ESCAPE])
+    if (ExitRequested())
       done = true;
     else
       SwapBuffers(deviceContext);
 
-    if (KeyState[VK_F1]) {
-      KeyState[VK_F1] = 0;
+    if (TakePress(kKeyRebuild)) {
       DestroyAppWindow();
       DisplaySettings.fullscreen = !DisplaySettings.fullscreen;
       if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height,

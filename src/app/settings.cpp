@@ -4,8 +4,6 @@
 #include <climits>
 #include <cstdlib>
 
-DisplaySettingsRecord DisplaySettings;
-
 namespace {
 
 constexpr int kPieceSize = 100; // A piece holds at most 99 characters, so key and value always fit.

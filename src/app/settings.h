@@ -1,17 +1,9 @@
-// Start-up display settings and their reader for data/init.txt.
+// The reader of the start-up display settings in data/init.txt.
 #pragma once
 
+#include "core/program_state.h"
+
 #include <cstdio>
-
-struct DisplaySettingsRecord {
-  int width = 800;    // Pixels.
-  int height = 600;   // Pixels.
-  int colorBits = 16; // Bits per pixel of the full-screen display mode.
-  bool fullscreen = true;
-};
-
-// Read once at start; also the screen point the cursor is held at and the text projection's size.
-extern DisplaySettingsRecord DisplaySettings;
 
 // Reads data/init.txt (relative to the working directory) into DisplaySettings. Returns true when the
 // user should be asked about full screen: the file is missing, or a "fullscreen" line says so.

@@ -1,8 +1,6 @@
 #include "camera/camera.h"
 
-#include "app/settings.h"
-#include "scene/frame.h"
-#include "scene/scene.h"
+#include "core/program_state.h"
 #include "terrain/height_field.h"
 
 #include <algorithm>

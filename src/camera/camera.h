@@ -2,7 +2,7 @@
 // as the OpenGL view; and the mapping of keys and mouse onto it.
 #pragma once
 
-#include "camera/vector3.h"
+#include "core/vector3.h"
 #include "platform/winapi.h"
 
 class Camera {

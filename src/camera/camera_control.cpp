@@ -1,8 +1,8 @@
 // The main camera driven by KeyState and the mouse, once per frame.
 #include "camera/camera.h"
 
-#include "app/key_state.h"
-#include "app/settings.h"
+#include "core/key_state.h"
+#include "core/keys.h"
 #include "platform/winapi.h"
 
 #include <cmath>
@@ -13,10 +13,6 @@ constexpr float kSpeed = 5.0f;       // World units per second.
 constexpr float kSlowSpeed = 1.0f;   // With Shift.
 constexpr float kMouseTurn = 0.005f; // Tangent of the turn per pixel of cursor travel.
 constexpr float kKeyTurn = 0.1f;     // Key turns per unit of speed: 0.5 (0.1 with Shift) per second.
-constexpr int kKeyR = 0x52;
-
-bool Held(int virtualKey) { return KeyState[virtualKey] != 0; }
-
 } // namespace
 
 void Camera::HandleInput(float framesPerSecond) {
@@ -29,10 +25,8 @@ void Camera::HandleInput(float framesPerSecond) {
   const float speed =
       std::isfinite(framesPerSecond) && framesPerSecond > 0.0f ? perSecond / framesPerSecond : 0.0f;
 
-  if (Held(kKeyR)) {
+  if (TakePress(kKeyR))
     Reset();
-    KeyState[kKeyR] = 0;
-  }
 
   if (Held(VK_UP) || Held(VK_LBUTTON))
     Move(0.0f, 0.0f, speed);

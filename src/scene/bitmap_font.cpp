@@ -1,6 +1,6 @@
 #include "scene/bitmap_font.h"
 
-#include "app/settings.h"
+#include "core/program_state.h"
 
 #include <GL/gl.h>
 

@@ -1,15 +1,13 @@
 // One frame: camera input, the view, the user's toggles and mode keys, the terrain, then the text.
 #include "scene/frame.h"
 
-#include "app/key_state.h"
 #include "camera/camera.h"
-#include "platform/winapi.h"
+#include "core/key_state.h"
+#include "core/keys.h"
+#include "core/program_state.h"
 #include "scene/bitmap_font.h"
 #include "scene/frame_timer.h"
 #include "scene/overlay.h"
-#include "scene/scene.h"
-#include "scene/textures.h"
-#include "terrain/terrain.h"
 
 #include <GL/gl.h>
 
@@ -17,41 +15,31 @@
 
 namespace {
 
-constexpr int kKeyF = 0x46;
-constexpr int kKeyG = 0x47;
-constexpr int kKeyK = 0x4B;
-constexpr int kKeyL = 0x4C;
-constexpr int kKeyP = 0x50;
-constexpr int kKeyT = 0x54;
 constexpr int kLastDrawMode = 10;
 
 // A toggle acts once per key-down message: it consumes the entry, so auto-repeat flips it again.
-void Toggle(int virtualKey, bool &flag) {
-  if (KeyState[virtualKey] != 0) {
-    KeyState[virtualKey] = 0;
+void Toggle(int key, bool &flag) {
+  if (TakePress(key))
     flag = !flag;
-  }
 }
 
 void ApplyModeKeys() {
   // With both step keys set only + acts; - stays set for a later frame.
-  if (KeyState[VK_ADD] != 0) {
-    KeyState[VK_ADD] = 0;
+  if (TakePress(kKeyModeUp)) {
     if (drawMode != kLastDrawMode)
       ++drawMode;
-  } else if (KeyState[VK_SUBTRACT] != 0) {
-    KeyState[VK_SUBTRACT] = 0;
+  } else if (TakePress(kKeyModeDown)) {
     if (drawMode != 0)
       --drawMode;
   }
   // Digits are held keys: the lowest of 1..9 wins, 0 counts only alone.
   for (int digit = 1; digit <= 9; ++digit) {
-    if (KeyState['0' + digit] != 0) {
+    if (Held('0' + digit)) {
       drawMode = digit;
       return;
     }
   }
-  if (KeyState['0'] != 0)
+  if (Held('0'))
     drawMode = 0;
 }
 
@@ -62,7 +50,7 @@ void ComposeFrame() {
   mainCamera->HandleInput(framesPerSecond);
 
   // The top view replaces the view only; the spans keep following the main camera.
-  const bool topView = KeyState[kKeyK] != 0;
+  const bool topView = Held(kKeyK);
   if (topView)
     topViewCamera->Look();
 

@@ -1,17 +1,15 @@
 // The statistics that make the drawing methods comparable, the mode caption and the help screen.
 #include "scene/overlay.h"
 
-#include "app/key_state.h"
+#include "core/key_state.h"
+#include "core/keys.h"
+#include "core/program_state.h"
 #include "scene/bitmap_font.h"
-#include "scene/frame.h"
-#include "scene/scene.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
 
 namespace {
-
-constexpr int kKeyH = 0x48;
 
 const char *ModeCaption(int mode) {
   switch (mode) {
@@ -72,6 +70,6 @@ void DrawOverlay() {
   font->Print(0, 2, "Triangles per second:", 0);
   if (const char *caption = ModeCaption(drawMode))
     font->Print(6, 0, caption, 1);
-  if (KeyState[kKeyH] != 0)
+  if (Held(kKeyH))
     DrawHelp();
 }

@@ -1,7 +1,8 @@
 #include "scene/scene.h"
 
 #include "camera/camera.h"
-#include "camera/field_of_view.h"
+#include "core/field_of_view.h"
+#include "core/program_state.h"
 #include "platform/winapi.h"
 #include "scene/bitmap_font.h"
 #include "scene/textures.h"

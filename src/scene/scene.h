@@ -1,17 +1,9 @@
 // Scene setup and projection: the objects every frame draws with, built for each rendering context.
 #pragma once
 
-class BitmapFont;
-class HeightField;
-class Terrain;
-class Camera;
-
-// Each is null while its object does not exist; all five are set between InitScene and ReleaseScene.
-extern BitmapFont *font;
-extern HeightField *heightField;
-extern Terrain *terrain;
-extern Camera *mainCamera;
-extern Camera *topViewCamera;
+// The scene references themselves (font, heightField, terrain, mainCamera, topViewCamera) are in
+// core/program_state.h; all five are set between InitScene and ReleaseScene.
+#include "core/program_state.h"
 
 // Viewport and perspective for a client size in pixels; a height of 0 counts as 1.
 void ResizeView(int width, int height);

@@ -12,7 +12,6 @@
 const char texturePaths[kTextureCount][20] = {
     "data/font.bmp", "data/piesok.bmp", "data/trava.bmp", "data/hneda.bmp", "data/hneda2.bmp",
 };
-unsigned int textureNames[kTextureCount] = {};
 
 namespace {
 

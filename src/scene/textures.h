@@ -1,13 +1,13 @@
 // The five bitmaps of data/ as mipmapped OpenGL textures.
 #pragma once
 
-struct RgbImage;
+// The texture names, index for index, are textureNames in core/program_state.h.
+#include "core/program_state.h"
 
-constexpr int kTextureCount = 5;
+struct RgbImage;
 
 // Index 0 is the font sheet, 1..4 the ground textures of GroundClass 1..4.
 extern const char texturePaths[kTextureCount][20];
-extern unsigned int textureNames[kTextureCount];
 
 // True when all five textures were created; each file that fails gets its own message box.
 bool LoadTextures();

@@ -1,18 +1,12 @@
-// The per-frame terrain draw and the three span-culled drawing routines. They differ only in how a
-// vertex reaches GL, which is the point of the bench; the row loop of modes 3 and 4 is shared.
+// The three span-culled drawing routines. They differ only in how a vertex reaches GL, which is the
+// point of the bench; the row loop of modes 3 and 4 is shared.
 #include "terrain/terrain.h"
 
-#include "camera/camera.h"
-#include "scene/frame.h"
-#include "scene/scene.h"
-#include "scene/textures.h"
+#include "core/program_state.h"
 
 #include <GL/gl.h>
 
 namespace {
-
-// Distance, in world units, to which the spans are trimmed: where the fog reaches full strength.
-constexpr float kSpanRadius = 40.0f;
 
 // Per-cell texture coordinates of mode 2 by vertex index mod 4: neighbouring cells are mirror images.
 constexpr float kCellTexCoords[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
@@ -88,31 +82,4 @@ void Terrain::Kresli_glBegin() {
       }
     }
   }
-}
-
-void DrawTerrain() {
-  if (terrain == nullptr)
-    return;
-  switch (drawMode) {
-  case 1:
-    terrain->Kresli_display();
-    return;
-  case 2:
-  case 3:
-  case 4:
-    break;
-  default:
-    return;
-  }
-  // The spans follow the main camera, also while the top view is shown, and only when it changed.
-  if (mainCamera != nullptr && mainCamera->changeState != 0) {
-    terrain->ComputeRowSpans(mainCamera->position, mainCamera->direction);
-    terrain->TrimRowSpans(kSpanRadius, mainCamera->position, mainCamera->direction);
-  }
-  if (drawMode == 2)
-    terrain->Kresli_glBegin();
-  else if (drawMode == 3)
-    terrain->Kresli_ArrayElement();
-  else
-    terrain->Kresli_glBegin_();
 }

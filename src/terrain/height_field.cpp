@@ -1,6 +1,6 @@
 #include "terrain/height_field.h"
 
-#include "app/key_state.h"
+#include "core/key_state.h"
 #include "platform/winapi.h"
 
 #include <cmath>
@@ -35,13 +35,13 @@ int ClassOf(unsigned char sample) {
 HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCount]()) {
   if (samples == nullptr) {
     MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
-    KeyState[VK_ESCAPE] = 1;
+    RequestExit();
     return;
   }
   std::FILE *file = std::fopen("data/height_map.raw", "rb");
   if (file == nullptr) {
     MessageBoxA(nullptr, "Nemozem otvorit data/height_map.raw !", "Chyba", MB_ICONERROR);
-    KeyState[VK_ESCAPE] = 1;
+    RequestExit();
     return;
   }
   // Byte items, so that a short file leaves exactly its own bytes in front of the zeros; the count

@@ -1,8 +1,8 @@
 #include "terrain/terrain.h"
 
-#include "app/key_state.h"
+#include "core/key_state.h"
+#include "core/program_state.h"
 #include "platform/winapi.h"
-#include "scene/scene.h"
 #include "terrain/height_field.h"
 
 #include <GL/gl.h>
@@ -20,7 +20,7 @@ constexpr float kCellFraction = 0.00390625f;
 
 void ReportNoMemory() {
   MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
-  KeyState[VK_ESCAPE] = 1;
+  RequestExit();
 }
 
 } // namespace

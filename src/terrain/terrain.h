@@ -2,7 +2,7 @@
 // the per-row spans the culled drawing modes use, and one display list of the whole mesh.
 #pragma once
 
-#include "camera/vector3.h"
+#include "core/vector3.h"
 
 constexpr int kTerrainRows = 256;          // Rows of cells along z.
 constexpr int kTerrainColumns = 256;       // Cells per row along x.
@@ -42,6 +42,3 @@ public:
   int *groundClasses;  // 256 x 256: GroundClass of cell k of row e at e * 256 + k.
   int triangleCount;   // Triangles submitted by the last draw.
 };
-
-// Draws terrain in drawMode, refreshing the spans first in modes 2 to 4 when mainCamera changed.
-void DrawTerrain();

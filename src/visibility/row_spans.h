@@ -2,7 +2,7 @@
 // disc and the near circle. Pure arithmetic on three 256-entry arrays: no GL, no allocation.
 #pragma once
 
-#include "camera/vector3.h"
+#include "core/vector3.h"
 
 // The terrain's three RowSpan arrays, 256 entries each. Vertex indices are even, 0..514.
 struct RowSpanArrays {

@@ -1,6 +1,6 @@
 #include "fake_scene.h"
 
-#include "app/key_state.h"
+#include "core/key_state.h"
 #include "platform/scripted.h"
 #include "scene/frame.h"
 #include "scene/scene.h"

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/app_window.h"
-#include "app/key_state.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
+#include "core/key_state.h"
 #include "fake_scene.h"
 #include "platform/scripted.h"
 #include "scratch_directory.h"

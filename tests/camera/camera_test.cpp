@@ -1,7 +1,7 @@
 #include "camera/camera.h"
 
-#include "app/key_state.h"
 #include "app/settings.h"
+#include "core/key_state.h"
 #include "height_map_fixture.h"
 #include "platform/scripted.h"
 #include "process_gl_context.h"

@@ -1,8 +1,8 @@
 // DrawOverlay against real Mesa: every line read back from the screen through a glyph-naming sheet.
 #include "scene/overlay.h"
 
-#include "app/key_state.h"
 #include "app/settings.h"
+#include "core/key_state.h"
 #include "glyph_grid.h"
 #include "platform/scripted.h"
 #include "scene/bitmap_font.h"

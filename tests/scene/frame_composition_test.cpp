@@ -2,9 +2,9 @@
 // top view, the frame rate and the text over it, read back from the screen.
 #include "scene/frame.h"
 
-#include "app/key_state.h"
 #include "app/settings.h"
 #include "camera/camera.h"
+#include "core/key_state.h"
 #include "glyph_grid.h"
 #include "platform/scripted.h"
 #include "scene/frame_timer.h"

@@ -6,8 +6,8 @@
 //
 // InitScene and ReleaseScene are wrapped at link time (-Wl,--wrap, see CMakeLists.txt) so that the
 // test can look at the GL objects in the very context that releases them.
-#include "app/key_state.h"
 #include "app/settings.h"
+#include "core/key_state.h"
 #include "platform/scripted.h"
 #include "scene/bitmap_font.h"
 #include "scene/scene.h"

@@ -1,5 +1,5 @@
-#include "app/key_state.h"
 #include "camera/camera.h"
+#include "core/key_state.h"
 #include "platform/headless_gl.h"
 #include "platform/scripted.h"
 #include "scene/bitmap_font.h"

@@ -1,6 +1,6 @@
 // The whole program in-process on the scripted backend with real GL: start-up, first frame, exit.
-#include "app/key_state.h"
 #include "app/settings.h"
+#include "core/key_state.h"
 #include "platform/scripted.h"
 #include "scene_fixtures.h"
 

@@ -1,7 +1,7 @@
 #include "draw_modes_support.h"
 
-#include "app/key_state.h"
 #include "camera/camera.h"
+#include "core/key_state.h"
 #include "platform/scripted.h"
 #include "platform/winapi.h"
 #include "process_gl_context.h"

@@ -3,7 +3,7 @@
 // camera poses that take the span operations through their distinct cases.
 #pragma once
 
-#include "camera/vector3.h"
+#include "core/vector3.h"
 #include "height_map_fixture.h"
 #include "platform/headless_gl.h"
 

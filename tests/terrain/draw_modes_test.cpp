@@ -2,9 +2,9 @@
 // images read back, for camera poses taken through the real span operations, and the dispatch.
 #include "draw_modes_support.h"
 
-#include "app/key_state.h"
 #include "camera/camera.h"
-#include "camera/field_of_view.h"
+#include "core/field_of_view.h"
+#include "core/key_state.h"
 #include "platform/winapi.h"
 #include "scene/frame.h"
 #include "scene/scene.h"

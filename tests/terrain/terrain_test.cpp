@@ -1,6 +1,6 @@
 #include "terrain/terrain.h"
 
-#include "app/key_state.h"
+#include "core/key_state.h"
 #include "failing_allocation.h"
 #include "height_map_fixture.h"
 #include "platform/scripted.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "camera/field_of_view.h"
+#include "core/field_of_view.h"
 
 namespace {
 

@@ -1,13 +1,12 @@
-// The terrain's span refresh: the free span operations on its three arrays, with S and Shift
-// read from the key-state table.
-#include "app/key_state.h"
-#include "platform/winapi.h"
+// The terrain's span refresh: the span operations of visibility/ on its three arrays, with S and
+// Shift read from the key-state table.
 #include "terrain/terrain.h"
+
+#include "core/key_state.h"
+#include "core/keys.h"
 #include "visibility/row_spans.h"
 
 namespace {
-
-constexpr int kKeyS = 0x53; // Virtual-key code of S.
 
 RowSpanArrays SpanArrays(Terrain &terrain) {
   return {terrain.spanFirst, terrain.spanEnd, terrain.spanVisible};
@@ -23,12 +22,11 @@ bool HasSpans(const Terrain &terrain) {
 void Terrain::ComputeRowSpans(Vector3 position, Vector3 direction) {
   if (!HasSpans(*this))
     return;
-  ::ComputeRowSpans(SpanArrays(*this), position, direction, KeyState[kKeyS] != 0, KeyState[VK_SHIFT] != 0);
+  ::ComputeRowSpans(SpanArrays(*this), position, direction, Held(kKeyS), Held(VK_SHIFT));
 }
 
 void Terrain::TrimRowSpans(float radius, Vector3 position, Vector3 direction) {
   if (!HasSpans(*this))
     return;
-  ::TrimRowSpans(SpanArrays(*this), radius, position, direction, KeyState[kKeyS] != 0,
-                 KeyState[VK_SHIFT] != 0);
+  ::TrimRowSpans(SpanArrays(*this), radius, position, direction, Held(kKeyS), Held(VK_SHIFT));
 }

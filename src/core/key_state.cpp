@@ -1,4 +1,6 @@
-#include "app/key_state.h"
+#include "core/key_state.h"
+
+#include "core/keys.h"
 
 unsigned char KeyState[256] = {};
 
@@ -9,6 +11,10 @@ unsigned char pressedUnseen[sizeof KeyState] = {};
 unsigned char releaseHeldBack[sizeof KeyState] = {};
 
 } // namespace
+
+void RequestExit() { KeyState[kKeyExit] = 1; }
+
+bool ExitRequested() { return Held(kKeyExit); }
 
 void RecordKeyDown(std::uintptr_t entry, bool pressed) {
   if (entry >= sizeof KeyState)

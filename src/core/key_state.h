@@ -4,9 +4,24 @@
 #include <cstdint>
 
 // One flag per Windows virtual-key code, 0 or 1. Entry 1 mirrors the left mouse button and entry 2
-// the right one. Readers that act once per press clear the entry they consumed; the Esc entry
-// doubles as the program's exit request.
+// the right one. Readers that act once per press take the entry (TakePress), so that auto-repeat
+// acts again; the Esc entry doubles as the program's exit request.
 extern unsigned char KeyState[256];
+
+// A held key acts in every frame while its entry is set.
+inline bool Held(int key) { return KeyState[key] != 0; }
+
+// A key that acts once per press: true when the entry was set, which is then cleared.
+inline bool TakePress(int key) {
+  if (KeyState[key] == 0)
+    return false;
+  KeyState[key] = 0;
+  return true;
+}
+
+// A failure during scene setup ends the loop after its first frame, as Esc would.
+void RequestExit();
+bool ExitRequested();
 
 // The window procedure's writes. A key pressed and released between two frames would leave no
 // trace in the table, so the release of a press that no frame has seen yet is held back until the

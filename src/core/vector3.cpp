@@ -1,4 +1,4 @@
-#include "camera/vector3.h"
+#include "core/vector3.h"
 
 #include <cmath>
 
