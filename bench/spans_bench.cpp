@@ -1,4 +1,5 @@
 // The cost of one span refresh, the wedge then the trim, as the viewer runs it when the camera moved.
+#include "platform/process_heap.h"
 #include "visibility/row_spans.h"
 
 #include <benchmark/benchmark.h>
@@ -63,4 +64,13 @@ BENCHMARK(BM_SpanRefreshStartPose)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  // The heap policy the viewer runs with, so that the figures are the viewer's.
+  KeepHeapResident();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
