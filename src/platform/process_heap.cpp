@@ -1,6 +1,8 @@
 // The heap policy for glibc: how much free memory the allocator may keep before it returns it.
 #include "platform/process_heap.h"
 
+#include <cstddef> // Defines __GLIBC__ where the C library is glibc.
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
