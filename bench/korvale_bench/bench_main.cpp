@@ -16,6 +16,7 @@
 #include "terrain/height_field.h"
 #include "terrain/terrain.h"
 
+#include "bench_commit.h"
 #include "options.h"
 #include "report.h"
 
@@ -37,9 +38,6 @@
 
 #ifndef KORVALE_BENCH_VERSION
 #define KORVALE_BENCH_VERSION "unknown"
-#endif
-#ifndef KORVALE_COMMIT
-#define KORVALE_COMMIT "unknown"
 #endif
 #ifndef KORVALE_BUILD_TYPE
 #define KORVALE_BUILD_TYPE "unknown"
