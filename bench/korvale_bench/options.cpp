@@ -239,8 +239,8 @@ Run from the directory that holds data/.
 
   -s, --size=WxH         window size in pixels (default 800x600)
   -n, --frames=N         timed frames per case and run, at most (default 60)
-  -t, --seconds=S        timed seconds per case and run, at most; 0: no limit (default 0.2)
-  -w, --warmup=N         untimed frames before each case (default 5)
+  -t, --seconds=S        timed seconds per case and run, at most; 0: no limit (default 0.15)
+  -w, --warmup=N         untimed frames before each case (default 3)
   -r, --runs=N           repetitions, the methods in a rotated order each time (default 3)
   -m, --method=M         0, 1, 2, 3, 4, arrays or vbo; repeatable (default all; the floor,
                          method 0, is always measured)

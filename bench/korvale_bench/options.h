@@ -8,8 +8,8 @@ struct BenchOptions {
   int width = 800; // The viewer's default window.
   int height = 600;
   int frames = 60;                    // Timed frames per case and run, at most.
-  double seconds = 0.2;               // Timed seconds per case and run, at most; 0 for no limit.
-  int warmup = 5;                     // Frames drawn before each case's timing, not counted.
+  double seconds = 0.15;              // Timed seconds per case and run, at most; 0 for no limit.
+  int warmup = 3;                     // Frames drawn before each case's timing, not counted.
   int runs = 3;                       // Repetitions, each with the methods in a rotated order.
   std::vector<std::string> methods;   // Empty: all. The floor ("0") is always measured.
   std::vector<std::string> scenarios; // Empty: all.

@@ -244,9 +244,10 @@ std::string SvgText(const RunInfo &info, const std::vector<CaseResult> &results)
       svg += "<line x1=\"" + Number(centre, "%.1f") + "\" x2=\"" + Number(centre, "%.1f") + "\" y1=\"" +
              Number(y(r->frame.p5), "%.1f") + "\" y2=\"" + Number(y(r->frame.p95), "%.1f") +
              "\" stroke=\"black\"/>";
-      svg += "<line x1=\"" + Number(centre - 3, "%.1f") + "\" x2=\"" + Number(centre + 3, "%.1f") +
-             "\" y1=\"" + Number(y(r->frame.p99), "%.1f") + "\" y2=\"" + Number(y(r->frame.p99), "%.1f") +
-             "\" stroke=\"black\"/>\n";
+      if (r->frame.p99 <= axisTop) // Off the chart: left out rather than drawn at its top.
+        svg += "<line x1=\"" + Number(centre - 3, "%.1f") + "\" x2=\"" + Number(centre + 3, "%.1f") +
+               "\" y1=\"" + Number(y(r->frame.p99), "%.1f") + "\" y2=\"" + Number(y(r->frame.p99), "%.1f") +
+               "\" stroke=\"black\"/>\n";
     }
     if (const CaseResult *floor = Find(results, scenarios[s], "0")) {
       svg += "<line x1=\"" + std::to_string(x0 - 4) + "\" x2=\"" + std::to_string(x0 + 6 * barWidth + 2) +
