@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bootstrap sanitize bench format clean
+.PHONY: run test build bootstrap sanitize bench package format clean
 
 run: build
 	./$(BUILD_DIR)/korvale
@@ -33,6 +33,11 @@ sanitize: bootstrap
 
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
+
+# The Debian package, $(BUILD_DIR)/korvale_VERSION_ARCH.deb; dpkg-shlibdeps computes its dependencies.
+package: build
+	tools/bootstrap package
+	cmake --build $(BUILD_DIR) --target package
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

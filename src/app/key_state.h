@@ -1,7 +1,23 @@
 // The key-state table shared by the window procedure (writer) and the per-frame readers.
 #pragma once
 
+#include <cstdint>
+
 // One flag per Windows virtual-key code, 0 or 1. Entry 1 mirrors the left mouse button and entry 2
 // the right one. Readers that act once per press clear the entry they consumed; the Esc entry
 // doubles as the program's exit request.
 extern unsigned char KeyState[256];
+
+// The window procedure's writes. A key pressed and released between two frames would leave no
+// trace in the table, so the release of a press that no frame has seen yet is held back until the
+// next frame has read the table. Auto-repeated key-downs (pressed = false) are not new presses:
+// held keys are released at once, as before. Entries outside the table are ignored.
+void RecordKeyDown(std::uintptr_t entry, bool pressed);
+void RecordKeyUp(std::uintptr_t entry);
+
+// Called by the main loop once a pass has read the table (its frame, Esc and F1): applies the
+// releases held back for it.
+void ApplyHeldBackReleases();
+
+// Forgets every press and held-back release; KeyState itself is left as it is.
+void ResetKeyLatch();

@@ -12,11 +12,8 @@ bool windowActive = true;
 
 namespace {
 
-void SetKey(WPARAM virtualKey, unsigned char down) {
-  // The backends only send codes below 256; anything else is not a key this table can hold.
-  if (virtualKey < sizeof KeyState)
-    KeyState[virtualKey] = down;
-}
+// Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
+constexpr LPARAM kWasDown = LPARAM{1} << 30;
 
 } // namespace
 
@@ -32,22 +29,22 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     PostQuitMessage(0);
     return 0;
   case WM_KEYDOWN:
-    SetKey(wParam, 1);
+    RecordKeyDown(wParam, (lParam & kWasDown) == 0);
     return 0;
   case WM_KEYUP:
-    SetKey(wParam, 0);
+    RecordKeyUp(wParam);
     return 0;
   case WM_LBUTTONDOWN:
-    KeyState[VK_LBUTTON] = 1;
+    RecordKeyDown(VK_LBUTTON, true);
     return 0;
   case WM_LBUTTONUP:
-    KeyState[VK_LBUTTON] = 0;
+    RecordKeyUp(VK_LBUTTON);
     return 0;
   case WM_RBUTTONDOWN:
-    KeyState[VK_RBUTTON] = 1;
+    RecordKeyDown(VK_RBUTTON, true);
     return 0;
   case WM_RBUTTONUP:
-    KeyState[VK_RBUTTON] = 0;
+    RecordKeyUp(VK_RBUTTON);
     return 0;
   default:
     return DefWindowProcA(window, message, wParam, lParam);
@@ -94,6 +91,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                            DisplaySettings.colorBits, DisplaySettings.fullscreen))
         return 0;
     }
+    // This pass has read the table: a key tapped before it has now been seen once.
+    ApplyHeldBackReleases();
   }
 
   DestroyAppWindow();

@@ -1,11 +1,11 @@
 #include "camera/camera.h"
 
 #include "app/settings.h"
-#include "platform/winapi.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 #include "terrain/height_field.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,11 +36,38 @@ float KeepInside(float coordinate, double step) {
   return coordinate;
 }
 
+bool Inside(const POINT &point, const RECT &rect) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+POINT Middle(const RECT &rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
+
 } // namespace
+
+POINT CursorHoldPoint() {
+  const POINT configured = {DisplaySettings.width / 2, DisplaySettings.height / 2};
+  const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  // A platform that does not know its screen keeps the configured point.
+  if (screen.right <= 0 || screen.bottom <= 0 || Inside(configured, screen))
+    return configured;
+
+  HWND window = GetActiveWindow();
+  RECT client = {0, 0, 0, 0};
+  POINT origin = {0, 0};
+  if (window != nullptr && GetClientRect(window, &client) && ClientToScreen(window, &origin)) {
+    const RECT visible = {std::max(origin.x, screen.left), std::max(origin.y, screen.top),
+                          std::min(origin.x + client.right, screen.right),
+                          std::min(origin.y + client.bottom, screen.bottom)};
+    if (visible.left < visible.right && visible.top < visible.bottom)
+      return Middle(visible);
+  }
+  return Middle(screen);
+}
 
 Camera::Camera() {
   Reset();
-  SetCursorPos(DisplaySettings.width / 2, DisplaySettings.height / 2);
+  const POINT hold = CursorHoldPoint();
+  SetCursorPos(hold.x, hold.y);
 }
 
 void Camera::Reset() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "camera/vector3.h"
+#include "platform/winapi.h"
 
 class Camera {
 public:
@@ -33,3 +34,10 @@ public:
   Vector3 right;     // Unit, always horizontal (y = 0).
   int changeState;   // 2 forced (construction, reset), 1 changed in the last input pass, 0 unchanged.
 };
+
+// The screen point the cursor is held at, from which each pass measures the mouse's offset:
+// (DisplaySettings.width / 2, DisplaySettings.height / 2) while that point is on the screen.
+// Otherwise (a framed window larger than the screen) a point held off the screen would be clamped
+// to its edge and read as a large offset every pass, so the cursor is held at the middle of the
+// active window's client area as far as it lies on the screen, or at the screen's middle.
+POINT CursorHoldPoint();

@@ -45,8 +45,9 @@ void Camera::HandleInput(float framesPerSecond) {
 
   // The cursor is held at a fixed screen point; its offset from there is this pass's turn.
   POINT cursor = {0, 0};
-  const int holdX = DisplaySettings.width / 2;
-  const int holdY = DisplaySettings.height / 2;
+  const POINT hold = CursorHoldPoint();
+  const int holdX = hold.x;
+  const int holdY = hold.y;
   if (!GetCursorPos(&cursor))
     cursor = {holdX, holdY};
   SetCursorPos(holdX, holdY);

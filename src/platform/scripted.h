@@ -31,6 +31,8 @@ enum class Step {
   MakeCurrent,    // wglMakeCurrent with a context
   ReleaseCurrent, // wglMakeCurrent(nullptr, nullptr)
   DeleteContext,
+  MessageBox, // The box cannot be shown: it is answered as text on stderr, as by the real backend
+              // when standard input is no terminal, and its answer list entry is not used.
 };
 // The next `count` calls of step fail (count < 0: every call from now on). As on the real system,
 // a device context whose ReleaseDC failed goes with its window, and a window whose DestroyWindow
@@ -67,6 +69,7 @@ struct MessageBoxRecord {
   int answer;
   int liveWindows;     // Windows that existed while the box was shown.
   bool displayChanged; // A full-screen display mode was in force while the box was shown.
+  bool shown;          // False when an injected failure kept it from being shown.
 };
 const std::vector<MessageBoxRecord> &MessageBoxes();
 
@@ -110,6 +113,9 @@ DWORD WindowStyle(HWND window);
 int CursorDisplayCount();
 POINT CursorPos();
 void SetCursor(int x, int y); // As if the user moved the mouse.
+// The screen of GetSystemMetrics (default 1920 x 1200). A window's client area lies on the screen
+// where CreateWindowExA placed it; the live window is the active one.
+void SetScreenSize(int width, int height);
 
 // Clocks.
 void SetPerformanceCounterAvailable(bool available);

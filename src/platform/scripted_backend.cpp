@@ -5,6 +5,8 @@
 #include "platform/scripted.h"
 
 #include "platform/headless_gl.h"
+#include "platform/message_box_text.h"
+#include "platform/text_encoding.h"
 
 #include <deque>
 #include <iterator>
@@ -74,6 +76,8 @@ struct Backend {
 
   int cursorCount = 0;
   POINT cursor = {0, 0};
+  int screenWidth = 1920;
+  int screenHeight = 1200;
 
   bool counterAvailable = true;
   std::int64_t frequency = 1000000;
@@ -226,6 +230,10 @@ DWORD WindowStyle(HWND window) { return state->windows.count(window) ? window->s
 int CursorDisplayCount() { return state->cursorCount; }
 POINT CursorPos() { return state->cursor; }
 void SetCursor(int x, int y) { state->cursor = {x, y}; }
+void SetScreenSize(int width, int height) {
+  state->screenWidth = width;
+  state->screenHeight = height;
+}
 
 void SetPerformanceCounterAvailable(bool available) { state->counterAvailable = available; }
 void SetPerformanceFrequency(std::int64_t ticksPerSecond) { state->frequency = ticksPerSecond; }
@@ -388,6 +396,22 @@ BOOL GetClientRect(HWND window, RECT *rect) {
   return TRUE;
 }
 
+BOOL ClientToScreen(HWND window, POINT *point) {
+  if (state->windows.count(window) == 0 || point == nullptr)
+    return FALSE;
+  point->x += window->rect.left;
+  point->y += window->rect.top;
+  return TRUE;
+}
+
+HWND GetActiveWindow() { return LiveWindow(); }
+
+int GetSystemMetrics(int index) {
+  if (index == SM_CXSCREEN)
+    return state->screenWidth;
+  return index == SM_CYSCREEN ? state->screenHeight : 0;
+}
+
 // Frames belong to the window manager, outside the client area, so the client is the whole window.
 BOOL AdjustWindowRectEx(RECT *rect, DWORD, BOOL, DWORD) {
   Log("AdjustWindowRectEx");
@@ -396,13 +420,22 @@ BOOL AdjustWindowRectEx(RECT *rect, DWORD, BOOL, DWORD) {
 
 int MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type) {
   Log("MessageBoxA");
-  int answer = (type & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+  const std::string textBytes = text ? text : "";
+  const std::string captionBytes = caption ? caption : "";
+  if (Failing(scripted::Step::MessageBox)) {
+    int answer = AnswerMessageBoxAsText(Windows1250ToUtf8(captionBytes.c_str()),
+                                        Windows1250ToUtf8(textBytes.c_str()), type, stdin, stderr, false);
+    state->boxes.push_back(
+        {textBytes, captionBytes, type, answer, scripted::LiveWindows(), state->displayChanged, false});
+    return answer;
+  }
+  int answer = DefaultMessageBoxAnswer(type);
   if (!state->answers.empty()) {
     answer = state->answers.front();
     state->answers.pop_front();
   }
-  state->boxes.push_back({text ? text : "", caption ? caption : "", type, answer, scripted::LiveWindows(),
-                          state->displayChanged});
+  state->boxes.push_back(
+      {textBytes, captionBytes, type, answer, scripted::LiveWindows(), state->displayChanged, true});
   return answer;
 }
 

@@ -19,6 +19,10 @@
 //   Alt, previous-state and transition bits, but no PC scan code.
 // Mouse: SDL button events become WM_[LRM]BUTTONDOWN/UP, motion WM_MOUSEMOVE (one at a time in the
 //   queue), with client coordinates in lParam and the MK_ button and modifier bits in wParam.
+//   Key, button and motion events of a window that no longer exists are dropped (SDL releases every
+//   key it believes down when the focused window is destroyed); those of no window go to the active
+//   window. SDL then believes such a key up and drops its real release, so the backend watches the
+//   X key events (SDL_SYSWMEVENT) and posts WM_KEYUP when that key's X release comes.
 // Window events: SDL_WINDOWEVENT_SIZE_CHANGED -> WM_SIZE; MINIMIZED -> WM_SIZE(SIZE_MINIMIZED) and
 //   WM_ACTIVATE(WA_INACTIVE, minimised); RESTORED -> WM_SIZE and WM_ACTIVATE(WA_ACTIVE);
 //   FOCUS_GAINED / FOCUS_LOST -> WM_ACTIVATE with WM_SETFOCUS / WM_KILLFOCUS; CLOSE (the window
@@ -34,7 +38,9 @@
 //   SDL_ShowWindow / SDL_HideWindow / SDL_MinimizeWindow / SDL_RestoreWindow, sending
 //   WM_SHOWWINDOW and the activation; SetForegroundWindow -> SDL_RaiseWindow; SetFocus ->
 //   SDL_SetWindowInputFocus. DestroyWindow sends the deactivation and WM_DESTROY, drops the
-//   window's queued messages and calls SDL_DestroyWindow. GetClientRect -> SDL_GetWindowSize.
+//   window's queued messages and calls SDL_DestroyWindow. GetClientRect -> SDL_GetWindowSize;
+//   ClientToScreen adds SDL_GetWindowPosition; GetActiveWindow is the window that last took the
+//   activation; GetSystemMetrics(SM_CXSCREEN / SM_CYSCREEN) -> SDL_GetDisplayBounds of display 0.
 // Display mode: ChangeDisplaySettingsA matches the requested width x height against
 //   SDL_GetDisplayMode of display 0 and records the mode; the full-screen window then switches to it
 //   (SDL_SetWindowDisplayMode, SDL_WINDOW_FULLSCREEN). A null record takes every full-screen window
@@ -74,7 +80,9 @@
 //   manager answers IDOK, IDCANCEL or IDNO (Win32 disables closing a Yes/No box). Return presses
 //   the first button; Esc presses OK in an OK box and Cancel in an OK/Cancel box, and does nothing
 //   in a Yes/No box, as on Win32. Box types other than MB_OK, MB_OKCANCEL and MB_YESNO are not
-//   shown. A box that SDL cannot show prints caption and text to stderr and returns 0. SDL resets
+//   shown. A box that SDL cannot show (no display; an X server without the core fonts SDL's box
+//   needs) writes its caption and text to stderr and then asks on the terminal when standard
+//   input is one, or takes the button Return would press and says so. SDL resets
 //   its keyboard while a box is open, so keys held then arrive as released.
 // - ShowCursor hides the cursor only over the program's windows; Win32 hides it while the
 //   program is in front.
@@ -135,6 +143,8 @@ bool StartVideo() {
     ReportSdlFailure("SDL_GL_LoadLibrary");
   else
     backend.glLibraryLoaded = true;
+  // The keyboard's X events show the real release of a key held while its window was destroyed.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;

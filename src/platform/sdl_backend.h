@@ -79,6 +79,17 @@ struct SdlBackend {
 
   int cursorCounter = 0; // The cursor shows while this is >= 0.
 
+  // Destroying the focused window makes SDL release every key it believes down and then drop the
+  // real release of each (it thinks the key is up already). Such keys are kept here with the X key
+  // code they were pressed with, and their release is taken from the X event itself.
+  struct HeldKey {
+    int scancode;
+    unsigned keycode;
+  };
+  std::vector<HeldKey> keysHeldThroughDestroy;
+  std::vector<unsigned> keycodeOfScancode = std::vector<unsigned>(SDL_NUM_SCANCODES, 0);
+  unsigned lastPressedKeycode = 0; // Of the latest X key press; SDL's key-down for it follows.
+
   bool modeChanged = false; // A ChangeDisplaySettingsA request is in force.
   SDL_DisplayMode changedMode = {};
 };

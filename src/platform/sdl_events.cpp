@@ -4,6 +4,10 @@
 #include "platform/sdl_backend.h"
 #include "platform/sdl_keys.h"
 
+#include <SDL_syswm.h>
+
+#include <algorithm>
+
 namespace {
 
 // Key-message lParam bits.
@@ -23,10 +27,10 @@ bool InFilter(UINT message, UINT filterMin, UINT filterMax) {
   return (filterMin == 0 && filterMax == 0) || (message >= filterMin && message <= filterMax);
 }
 
-PlatformWindow *TargetOf(Uint32 sdlId) {
-  PlatformWindow *window = WindowOfSdlId(sdlId);
-  return window != nullptr ? window : Backend().activeWindow;
-}
+// Input events name the window that had the focus. Those of a window that is gone are dropped: SDL
+// releases every key it believes down when the focused window is destroyed (on F1), and a key held
+// through the rebuild must stay down for the new window. Events of no window go to the active one.
+PlatformWindow *TargetOf(Uint32 sdlId) { return sdlId != 0 ? WindowOfSdlId(sdlId) : Backend().activeWindow; }
 
 LPARAM ClientPoint(int x, int y) {
   return static_cast<LPARAM>(MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
@@ -48,11 +52,32 @@ WPARAM MouseFlags(Uint32 buttons) {
   return flags;
 }
 
+void ForgetHeldKey(int scancode) {
+  std::vector<SdlBackend::HeldKey> &held = Backend().keysHeldThroughDestroy;
+  held.erase(std::remove_if(held.begin(), held.end(),
+                            [scancode](const SdlBackend::HeldKey &key) { return key.scancode == scancode; }),
+             held.end());
+}
+
 void TranslateKeyEvent(const SDL_KeyboardEvent &event) {
-  PlatformWindow *window = TargetOf(event.windowID);
-  if (window == nullptr)
-    return;
+  SdlBackend &backend = Backend();
+  const int scancode = event.keysym.scancode;
   bool pressed = event.type == SDL_KEYDOWN;
+  if (pressed && event.repeat == 0 && scancode >= 0 && scancode < SDL_NUM_SCANCODES) {
+    backend.keycodeOfScancode[static_cast<std::size_t>(scancode)] = backend.lastPressedKeycode;
+    ForgetHeldKey(scancode);
+  }
+  PlatformWindow *window = TargetOf(event.windowID);
+  if (window == nullptr) {
+    unsigned keycode = scancode >= 0 && scancode < SDL_NUM_SCANCODES
+                           ? backend.keycodeOfScancode[static_cast<std::size_t>(scancode)]
+                           : 0;
+    if (!pressed && event.windowID != 0 && keycode != 0) {
+      ForgetHeldKey(scancode);
+      backend.keysHeldThroughDestroy.push_back({scancode, keycode});
+    }
+    return;
+  }
   bool altHeld = (event.keysym.mod & KMOD_ALT) != 0;
   KeyMessage key = TranslateKey(event.keysym.scancode, pressed, altHeld);
   if (key.message == WM_NULL)
@@ -143,8 +168,35 @@ void TranslateWindowEvent(const SDL_WindowEvent &event) {
   }
 }
 
+// The X events of the keyboard, which SDL passes on before it translates them.
+void TranslateSystemEvent(const SDL_SysWMmsg *message) {
+  if (message == nullptr || message->subsystem != SDL_SYSWM_X11)
+    return;
+  const XEvent &x = message->msg.x11.event;
+  SdlBackend &backend = Backend();
+  if (x.type == KeyPress) {
+    backend.lastPressedKeycode = x.xkey.keycode;
+  } else if (x.type == KeyRelease) {
+    for (const SdlBackend::HeldKey &held : backend.keysHeldThroughDestroy) {
+      if (held.keycode != x.xkey.keycode)
+        continue;
+      SDL_KeyboardEvent release = {};
+      release.type = SDL_KEYUP;
+      release.state = SDL_RELEASED;
+      release.keysym.scancode = static_cast<SDL_Scancode>(held.scancode);
+      release.keysym.mod = static_cast<Uint16>(SDL_GetModState());
+      ForgetHeldKey(held.scancode);
+      TranslateKeyEvent(release); // Of no window: to the active one.
+      break;
+    }
+  }
+}
+
 void TranslateEvent(const SDL_Event &event) {
   switch (event.type) {
+  case SDL_SYSWMEVENT:
+    TranslateSystemEvent(event.syswm.msg);
+    break;
   case SDL_KEYDOWN:
   case SDL_KEYUP:
     TranslateKeyEvent(event.key);

@@ -1,41 +1,15 @@
 // MessageBoxA: a modal SDL message box, which also works before SDL's video has started and with
-// no window.
+// no window. A box SDL cannot show is answered as text instead (message_box_text.h).
+#include "platform/message_box_text.h"
 #include "platform/sdl_backend.h"
 #include "platform/text_encoding.h"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <string>
+#include <vector>
 
 namespace {
-
-constexpr Uint32 kReturn = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-constexpr Uint32 kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-
-const SDL_MessageBoxButtonData kOkButtons[] = {{kReturn | kEscape, IDOK, "OK"}};
-const SDL_MessageBoxButtonData kOkCancelButtons[] = {{kReturn, IDOK, "OK"}, {kEscape, IDCANCEL, "Cancel"}};
-const SDL_MessageBoxButtonData kYesNoButtons[] = {{kReturn, IDYES, "Yes"}, {0, IDNO, "No"}};
-
-struct ButtonSet {
-  const SDL_MessageBoxButtonData *buttons;
-  int count;
-  int closedAnswer; // The answer of a box closed without a button.
-};
-
-bool FindButtons(UINT type, ButtonSet *set) {
-  switch (type & MB_TYPEMASK) {
-  case MB_OK:
-    *set = {kOkButtons, 1, IDOK};
-    return true;
-  case MB_OKCANCEL:
-    *set = {kOkCancelButtons, 2, IDCANCEL};
-    return true;
-  case MB_YESNO:
-    *set = {kYesNoButtons, 2, IDNO};
-    return true;
-  default:
-    return false;
-  }
-}
 
 Uint32 IconFlag(UINT type) {
   switch (type & MB_ICONMASK) {
@@ -51,9 +25,8 @@ Uint32 IconFlag(UINT type) {
   }
 }
 
-int PrintInstead(const std::string &caption, const std::string &text) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  return 0;
+int AnswerAsText(const std::string &caption, const std::string &text, UINT type) {
+  return AnswerMessageBoxAsText(caption, text, type, stdin, stderr, isatty(STDIN_FILENO) == 1);
 }
 
 } // namespace
@@ -61,10 +34,17 @@ int PrintInstead(const std::string &caption, const std::string &text) {
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   std::string utf8Text = Windows1250ToUtf8(text != nullptr ? text : "");
   std::string utf8Caption = Windows1250ToUtf8(caption != nullptr ? caption : "Error");
-  ButtonSet set;
-  if (!FindButtons(type, &set))
-    return PrintInstead(utf8Caption, utf8Text);
+  MessageBoxButtons set;
+  if (!FindMessageBoxButtons(type, &set))
+    return AnswerAsText(utf8Caption, utf8Text, type);
 
+  std::vector<SDL_MessageBoxButtonData> buttons;
+  for (int i = 0; i < set.count; ++i) {
+    const MessageBoxButton &button = set.buttons[i];
+    Uint32 flags = (button.returnDefault ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0) |
+                   (button.escapeDefault ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+    buttons.push_back({flags, button.answer, button.label});
+  }
   SDL_MessageBoxData box = {};
   box.flags = IconFlag(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
   PlatformWindow *ownerWindow = LiveWindow(owner);
@@ -72,11 +52,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.title = utf8Caption.c_str();
   box.message = utf8Text.c_str();
   box.numbuttons = set.count;
-  box.buttons = set.buttons;
+  box.buttons = buttons.data();
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     ReportSdlFailure("SDL_ShowMessageBox");
-    return PrintInstead(utf8Caption, utf8Text);
+    return AnswerAsText(utf8Caption, utf8Text, type);
   }
   return pressed >= 0 ? pressed : set.closedAnswer;
 }

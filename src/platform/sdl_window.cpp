@@ -1,6 +1,7 @@
 // Window classes, windows, showing and focus, the client rectangle and the display mode:
 // RegisterClassExA, UnregisterClassA, CreateWindowExA, DestroyWindow, ShowWindow,
-// SetForegroundWindow, SetFocus, GetClientRect, AdjustWindowRectEx, ChangeDisplaySettingsA.
+// SetForegroundWindow, SetFocus, GetActiveWindow, GetClientRect, ClientToScreen, AdjustWindowRectEx,
+// GetSystemMetrics, ChangeDisplaySettingsA.
 #include "platform/sdl_backend.h"
 #include "platform/text_encoding.h"
 
@@ -283,6 +284,30 @@ BOOL GetClientRect(HWND window, RECT *rect) {
     ClientSize(record, &width, &height);
   *rect = {0, 0, width, height};
   return TRUE;
+}
+
+BOOL ClientToScreen(HWND window, POINT *point) {
+  PlatformWindow *record = LiveWindow(window);
+  if (record == nullptr || point == nullptr)
+    return FALSE;
+  // SDL places a window by its client area.
+  int x = 0;
+  int y = 0;
+  SDL_GetWindowPosition(record->sdlWindow, &x, &y);
+  point->x += x;
+  point->y += y;
+  return TRUE;
+}
+
+HWND GetActiveWindow() { return Backend().activeWindow; }
+
+int GetSystemMetrics(int index) {
+  if ((index != SM_CXSCREEN && index != SM_CYSCREEN) || !StartVideo())
+    return 0;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(0, &bounds) != 0)
+    return 0;
+  return index == SM_CXSCREEN ? bounds.w : bounds.h;
 }
 
 BOOL AdjustWindowRectEx(RECT *rect, DWORD, BOOL, DWORD) {

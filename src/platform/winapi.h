@@ -251,6 +251,10 @@ constexpr int SW_MINIMIZE = 6;
 constexpr int SW_RESTORE = 9;
 constexpr int SW_SHOWDEFAULT = 10;
 
+// GetSystemMetrics: the size of the primary screen in pixels, in its current display mode.
+constexpr int SM_CXSCREEN = 0;
+constexpr int SM_CYSCREEN = 1;
+
 // Pixel format.
 constexpr DWORD PFD_DOUBLEBUFFER = 0x00000001;
 constexpr DWORD PFD_DRAW_TO_WINDOW = 0x00000004;
@@ -286,6 +290,9 @@ BOOL ShowWindow(HWND window, int showCommand);
 BOOL SetForegroundWindow(HWND window);
 HWND SetFocus(HWND window);
 BOOL GetClientRect(HWND window, RECT *rect);
+BOOL ClientToScreen(HWND window, POINT *point); // Client coordinates to screen pixels, in place.
+HWND GetActiveWindow();                         // The program's active window, or null.
+int GetSystemMetrics(int index);                // 0 for an index it does not know.
 BOOL AdjustWindowRectEx(RECT *rect, DWORD style, BOOL hasMenu, DWORD exStyle);
 
 // Modal message box; text and caption are Windows-1250 bytes.

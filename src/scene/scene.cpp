@@ -16,7 +16,8 @@
 
 namespace {
 
-// World units. The near plane is 0.1 as the single-precision value it was first written in.
+// World units. The near plane lies a hair above 0.1 (it is not 0.1f either), at the exact value the
+// view has always been set with.
 constexpr double kNearPlane = 0.10000000474974513;
 constexpr double kFarPlane = 150.0;
 

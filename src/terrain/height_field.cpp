@@ -13,10 +13,6 @@ constexpr int kGridSize = 256;
 constexpr int kSampleCount = kGridSize * kGridSize;
 constexpr int kLastIndex = kGridSize - 1;
 
-// A sample value h stands for h * 0.1 world units; the product is taken with the single-precision
-// constant.
-constexpr float kHeightUnit = 0.1f;
-
 // Grid index of a sampling coordinate u >= 0: indices above 255 become 0, kept in double until
 // then so that a huge or non-finite coordinate never reaches an int conversion.
 int GridIndex(double u) {
@@ -56,24 +52,10 @@ HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCou
 
 HeightField::~HeightField() { delete[] samples; }
 
-float HeightField::HeightAt(float x, float z) const {
-  if (samples == nullptr)
-    return 0.0f;
-  double u = std::fabs((x + 50.0) * 0.01) * 255.0;
-  double v = std::fabs((z + 50.0) * 0.01) * 255.0;
-  int i = GridIndex(u);
-  int j = GridIndex(v);
-  double fu = std::fmod(u, 1.0);
-  double fv = std::fmod(v, 1.0);
-  int i1 = i < kLastIndex ? i + 1 : kLastIndex;
-  int j1 = j < kLastIndex ? j + 1 : kLastIndex;
-  int h00 = samples[j * kGridSize + i];
-  int h10 = samples[j * kGridSize + i1];
-  int h01 = samples[j1 * kGridSize + i];
-  int h11 = samples[j1 * kGridSize + i1];
-  double a = h00 + fu * (h10 - h00);
-  double b = h01 + fu * (h11 - h01);
-  return static_cast<float>((a + fv * (b - a)) * kHeightUnit);
+HeightField::SamplePlace HeightField::PlaceOf(float w) {
+  double u = std::fabs((w + 50.0) * 0.01) * 255.0;
+  int index = GridIndex(u);
+  return {index, index < kLastIndex ? index + 1 : kLastIndex, std::fmod(u, 1.0)};
 }
 
 int HeightField::GroundClassAt(int column, int row) const {

@@ -88,9 +88,25 @@ void Terrain::BuildArrays(float x0, float width, float z0, float depth) {
 
   float cellX = width * kCellFraction;
   float cellZ = depth * kCellFraction;
+  // Every vertex lies on one of 257 grid columns: place each on the sample grid once.
+  HeightField::SamplePlace columns[kTerrainColumns + 1];
+  for (int k = 0; k <= kTerrainColumns; ++k)
+    columns[k] = HeightField::PlaceOf(x0 + static_cast<float>(k) * cellX);
+  // A row's far edge is the next row's near edge: its heights are taken over when the two z agree.
+  float nearHeights[kTerrainColumns + 1];
+  float farHeights[kTerrainColumns + 1];
+  float previousFarZ = 0.0f;
   for (int e = 0; e < kTerrainRows; ++e) {
     float z = z0 + static_cast<float>(e) * cellZ;
     float z1 = z + cellZ;
+    const HeightField::SamplePlace nearEdge = HeightField::PlaceOf(z);
+    const HeightField::SamplePlace farEdge = HeightField::PlaceOf(z1);
+    for (int k = 0; k <= kTerrainColumns; ++k) {
+      nearHeights[k] =
+          e > 0 && z == previousFarZ ? farHeights[k] : heightField->HeightAt(columns[k], nearEdge);
+      farHeights[k] = heightField->HeightAt(columns[k], farEdge);
+    }
+    previousFarZ = z1;
     float tNear = static_cast<float>(kTerrainRows - e) * kCellFraction;
     float tFar = static_cast<float>(kTerrainRows - 1 - e) * kCellFraction;
     float *vertex = vertices + e * kRowVertices * 3;
@@ -99,10 +115,10 @@ void Terrain::BuildArrays(float x0, float width, float z0, float depth) {
       float x = x0 + static_cast<float>(k) * cellX;
       float s = static_cast<float>(k) * kCellFraction;
       vertex[0] = x;
-      vertex[1] = heightField->HeightAt(x, z);
+      vertex[1] = nearHeights[k];
       vertex[2] = z;
       vertex[3] = x;
-      vertex[4] = heightField->HeightAt(x, z1);
+      vertex[4] = farHeights[k];
       vertex[5] = z1;
       texCoord[0] = s;
       texCoord[1] = tNear;

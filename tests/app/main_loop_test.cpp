@@ -50,6 +50,53 @@ TEST_F(MainLoop, EscAndF1InOnePassRebuildFirstThenTearDown) {
   ExpectAllReleased();
 }
 
+// Keys pressed and released in the same gap between two frames, as a quick tap on a slow frame
+// gives them: the next pass sees each once, and the pass after it no longer does.
+TEST_F(MainLoop, KeysTappedBetweenTwoFramesAreSeenByTheNextPass) {
+  WriteSettings(kWindowed);
+  for (int key : {'P', 'R', '3'}) {
+    scripted::KeyDownAtPass(1, key);
+    scripted::KeyUpAtPass(1, key);
+  }
+  scripted::KeyDownAtPass(2, VK_F1);
+  scripted::KeyUpAtPass(2, VK_F1);
+  scripted::KeyDownAtPass(4, VK_ESCAPE);
+  scripted::KeyUpAtPass(4, VK_ESCAPE);
+  std::vector<std::vector<int>> seen;
+  fake::Scene().onFrame = [&](int) { seen.push_back({KeyState['P'], KeyState['R'], KeyState['3']}); };
+
+  EXPECT_EQ(RunProgram(), 0);
+
+  EXPECT_EQ(seen, (std::vector<std::vector<int>>{{0, 0, 0}, {1, 1, 1}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+  // F1 rebuilt once; the tapped Esc ended the loop in the pass that saw it, without a swap.
+  EXPECT_EQ(CountCalls("CreateWindowExA"), 2);
+  EXPECT_TRUE(DisplaySettings.fullscreen);
+  EXPECT_EQ(
+      CallsAmong({"ComposeFrame", "SwapBuffers", "CreateWindowExA"}),
+      (Calls{"CreateWindowExA", "ComposeFrame", "SwapBuffers", "ComposeFrame", "SwapBuffers", "ComposeFrame",
+             "SwapBuffers", "CreateWindowExA", "ComposeFrame", "SwapBuffers", "ComposeFrame"}));
+  ExpectAllReleased();
+}
+
+// A key held through the F1 rebuild is still down in the new window's first frames; the release
+// that comes later acts at once.
+TEST_F(MainLoop, KeyHeldThroughARebuildStaysRecorded) {
+  WriteSettings(kWindowed);
+  scripted::KeyDownAtPass(0, 'K');
+  scripted::KeyDownAtPass(1, VK_F1);
+  scripted::KeyUpAtPass(1, VK_F1);
+  scripted::KeyUpAtPass(3, 'K');
+  scripted::KeyDownAtPass(4, VK_ESCAPE);
+  std::vector<int> seen;
+  fake::Scene().onFrame = [&](int) { seen.push_back(KeyState['K']); };
+
+  EXPECT_EQ(RunProgram(), 0);
+
+  EXPECT_EQ(seen, (std::vector<int>{1, 1, 1, 0, 0}));
+  EXPECT_EQ(CountCalls("CreateWindowExA"), 2);
+  ExpectAllReleased();
+}
+
 struct Creation {
   DisplaySettingsRecord settings;
   DWORD style;
@@ -287,6 +334,44 @@ TEST_F(MainLoop, AsksAboutFullScreenOnlyWhenTheSettingsSaySo) {
     EXPECT_EQ(CountCalls("ChangeDisplaySettingsA"), row.fullscreen ? 1 : 0);
     ExpectAllReleased();
   }
+}
+
+// On an X server without the fonts SDL's boxes need no box shows. The start question and the
+// display-mode fallback then take the button Return would press (Yes), and say so on stderr, so the
+// program still starts, in a window, instead of reading every failed box as No and ending.
+TEST_F(MainLoop, BoxesThatCannotBeShownTakeTheirDefaultAndSaySo) {
+  scripted::Fail(scripted::Step::MessageBox);
+  scripted::SetDisplayChangeResult(DISP_CHANGE_BADMODE);
+  scripted::AnswerBoxes({IDNO, IDNO, IDNO}); // Never used: no box is shown.
+  scripted::KeyDownAtPass(1, VK_ESCAPE);
+  ::testing::internal::CaptureStderr();
+
+  EXPECT_EQ(RunProgram(), 0);
+
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(fake::Scene().builds, 1);
+  EXPECT_FALSE(DisplaySettings.fullscreen);
+  const std::vector<scripted::MessageBoxRecord> &boxes = scripted::MessageBoxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  const int answers[] = {IDYES, IDOK, IDYES};
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    EXPECT_FALSE(boxes[i].shown) << i;
+    EXPECT_EQ(boxes[i].answer, answers[i]) << i;
+  }
+  const char *lines[] = {
+      "Start FullScreen?: Would You Like To Run In Fullscreen Mode?\n"
+      "(the message box could not be shown; answering Yes)\n",
+      "Chyba pri inicializacii grafickeho rezimu: The graphics mode is not supported.\n"
+      "(the message box could not be shown; answering OK)\n",
+      "Chyba: Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?\n"
+      "(the message box could not be shown; answering Yes)\n",
+  };
+  std::size_t at = 0;
+  for (const char *line : lines) {
+    at = printed.find(line, at);
+    EXPECT_NE(at, std::string::npos) << line << "\nin:\n" << printed;
+  }
+  ExpectAllReleased();
 }
 
 // A successful mode change and each scene setup hide the cursor once; each teardown shows it once.

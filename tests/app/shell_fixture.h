@@ -26,6 +26,7 @@ protected:
     scripted::Reset();
     fake::ResetScene();
     std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyLatch();
     DisplaySettings = DisplaySettingsRecord{};
     windowActive = true;
     moduleInstance = nullptr;

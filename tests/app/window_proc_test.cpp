@@ -203,6 +203,7 @@ TEST_F(WindowProcedure, HandlesEachMessageOfItsTable) {
   for (const ProcedureCase &row : cases) {
     SCOPED_TRACE(row.name);
     std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyLatch();
     for (int key : row.downBefore)
       KeyState[key] = 1;
     windowActive = row.activeBefore;
@@ -252,6 +253,7 @@ TEST_F(WindowProcedure, KeysAndMouseButtonsKeepToTheirEntries) {
       continue;
     WindowProc(window_, WM_KEYDOWN, key, 0);
     EXPECT_EQ(KeyState[key], 1) << key;
+    ApplyHeldBackReleases(); // A frame has seen the press, so the release acts at once.
     WindowProc(window_, WM_KEYUP, key, 0);
     EXPECT_EQ(KeyState[key], 0) << key;
   }
@@ -262,6 +264,76 @@ TEST_F(WindowProcedure, KeysAndMouseButtonsKeepToTheirEntries) {
     WindowProc(window_, message, 0, 0);
   for (int key = 0; key < 256; ++key)
     EXPECT_EQ(KeyState[key], key == VK_LBUTTON || key == VK_RBUTTON ? 1 : 0) << key;
+}
+
+// What each frame sees of one entry after a run of messages: 'F' stands for a pass of the main
+// loop that reads the table and then applies the releases held back for it.
+struct LatchCase {
+  const char *name;
+  int entry;
+  std::vector<std::pair<UINT, LPARAM>> before; // Messages before the first frame ('F' marks none).
+  std::vector<int> seen;                       // The entry as each of the following frames sees it.
+  std::vector<std::vector<std::pair<UINT, LPARAM>>> between; // Messages after each frame.
+};
+
+constexpr LPARAM kRepeat = 0x40000001; // Auto-repeat: the key was already down.
+
+TEST_F(WindowProcedure, ATapBetweenTwoFramesIsSeenByOneFrame) {
+  const std::vector<LatchCase> cases = {
+      {"tap", 'P', {{WM_KEYDOWN, 1}, {WM_KEYUP, 1}}, {1, 0}, {{}, {}}},
+      {"held across a frame: released at once", 'P', {{WM_KEYDOWN, 1}}, {1, 0}, {{{WM_KEYUP, 1}}, {}}},
+      {"auto-repeat then release in one gap: released at once",
+       VK_UP,
+       {{WM_KEYDOWN, 1}},
+       {1, 0},
+       {{{WM_KEYDOWN, kRepeat}, {WM_KEYUP, 1}}, {}}},
+      {"tap and press again: still held",
+       'K',
+       {{WM_KEYDOWN, 1}, {WM_KEYUP, 1}, {WM_KEYDOWN, 1}},
+       {1, 1, 0},
+       {{}, {{WM_KEYUP, 1}}, {}}},
+      {"two taps in one gap: one press",
+       'T',
+       {{WM_KEYDOWN, 1}, {WM_KEYUP, 1}, {WM_KEYDOWN, 1}, {WM_KEYUP, 1}},
+       {1, 0},
+       {{}, {}}},
+      {"left click", VK_LBUTTON, {{WM_LBUTTONDOWN, 0}, {WM_LBUTTONUP, 0}}, {1, 0}, {{}, {}}},
+      {"right click", VK_RBUTTON, {{WM_RBUTTONDOWN, 0}, {WM_RBUTTONUP, 0}}, {1, 0}, {{}, {}}},
+  };
+  for (const LatchCase &row : cases) {
+    SCOPED_TRACE(row.name);
+    std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyLatch();
+    auto deliver = [&](const std::vector<std::pair<UINT, LPARAM>> &messages) {
+      for (const auto &[message, lParam] : messages)
+        WindowProc(window_, message, static_cast<WPARAM>(row.entry), lParam);
+    };
+    deliver(row.before);
+    std::vector<int> seen;
+    for (const auto &messages : row.between) {
+      seen.push_back(KeyState[row.entry]);
+      ApplyHeldBackReleases();
+      deliver(messages);
+    }
+    EXPECT_EQ(seen, row.seen);
+    for (int key = 0; key < 256; ++key) {
+      if (key != row.entry) {
+        EXPECT_EQ(KeyState[key], 0) << key;
+      }
+    }
+  }
+}
+
+// A press acted on and cleared by its frame is not brought back by the release held back for it.
+TEST_F(WindowProcedure, AConsumedTapStaysConsumed) {
+  WindowProc(window_, WM_KEYDOWN, 'R', 1);
+  WindowProc(window_, WM_KEYUP, 'R', 1);
+  ASSERT_EQ(KeyState['R'], 1);
+  KeyState['R'] = 0; // The frame reset the camera.
+  ApplyHeldBackReleases();
+  EXPECT_EQ(KeyState['R'], 0);
+  WindowProc(window_, WM_KEYDOWN, 'R', 1);
+  EXPECT_EQ(KeyState['R'], 1);
 }
 
 } // namespace

@@ -271,6 +271,67 @@ TEST_F(CameraControlTest, EachPassMapsHeldInputOntoResetMovesAndOneTurn) {
   }
 }
 
+LRESULT IgnoreMessages(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+struct HoldCase {
+  const char *what;
+  int width, height;             // DisplaySettings.
+  int screenWidth, screenHeight; // GetSystemMetrics.
+  bool window;                   // An active window of the configured client size at (x, y).
+  int x, y;
+  POINT hold;
+};
+
+// The configured point stays wherever it is on the screen; a framed window larger than the screen
+// holds the cursor in its visible part instead of at a point the cursor cannot reach.
+TEST_F(CameraControlTest, CursorIsHeldOnTheScreenWhateverTheWindowSize) {
+  const std::vector<HoldCase> cases = {
+      {"window on the screen", 800, 600, 1024, 768, true, 0, 0, {400, 300}},
+      {"window wider than the screen, point still on it", 1600, 600, 1024, 768, true, 0, 0, {800, 300}},
+      {"point on the screen's last pixel", 2047, 1535, 1024, 768, true, 0, 0, {1023, 767}},
+      {"point just past the right edge", 2048, 600, 1024, 768, true, 0, 0, {512, 300}},
+      {"point just past the bottom edge", 800, 1536, 1024, 768, true, 0, 0, {400, 384}},
+      {"larger than the screen", 2400, 1800, 1024, 768, true, 0, 0, {512, 384}},
+      {"larger, placed below a frame", 2400, 1800, 1024, 768, true, 100, 40, {562, 404}},
+      {"larger, no active window", 2400, 1800, 1024, 768, false, 0, 0, {512, 384}},
+      {"larger, wholly off the screen", 2400, 1800, 1024, 768, true, 1100, 0, {512, 384}},
+      {"screen of unknown size", 2400, 1800, 0, 0, true, 0, 0, {1200, 900}},
+  };
+  for (const HoldCase &c : cases) {
+    SCOPED_TRACE(c.what);
+    scripted::Reset(); // No window of the row before; the reset also lets go of the GL context.
+    ProcessGlContext().MakeCurrent();
+    std::memset(KeyState, 0, sizeof KeyState);
+    scripted::SetScreenSize(c.screenWidth, c.screenHeight);
+    DisplaySettings.width = c.width;
+    DisplaySettings.height = c.height;
+    if (c.window) {
+      WNDCLASSEXA windowClass = {};
+      windowClass.cbSize = sizeof windowClass;
+      windowClass.lpfnWndProc = IgnoreMessages;
+      windowClass.lpszClassName = "OpenGL";
+      ASSERT_NE(RegisterClassExA(&windowClass), 0);
+      ASSERT_NE(CreateWindowExA(0, "OpenGL", "Korvale", WS_OVERLAPPEDWINDOW, c.x, c.y, c.width, c.height,
+                                nullptr, nullptr, nullptr, nullptr),
+                nullptr);
+    }
+    scripted::SetCursor(3, 3);
+    Camera camera;
+    EXPECT_EQ(scripted::CursorPos().x, c.hold.x);
+    EXPECT_EQ(scripted::CursorPos().y, c.hold.y);
+
+    // A small mouse move turns the view a little and the cursor goes back to the hold point.
+    Camera expected = camera;
+    expected.Turn(6 * kMouse, 4 * kMouse);
+    camera.HandleInput(kRate);
+    scripted::SetCursor(c.hold.x + 6, c.hold.y - 4);
+    camera.HandleInput(kRate);
+    ExpectSame(camera.direction, expected.direction);
+    EXPECT_EQ(scripted::CursorPos().x, c.hold.x);
+    EXPECT_EQ(scripted::CursorPos().y, c.hold.y);
+  }
+}
+
 TEST_F(CameraControlTest, ChangeStateGoesFromForcedToChangedToStill) {
   Camera camera;
   EXPECT_EQ(camera.changeState, 2);

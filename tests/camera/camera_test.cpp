@@ -201,6 +201,90 @@ TEST_F(CameraTest, PitchStopsAtTheVerticalAndNeverTurnsOver) {
   }
 }
 
+// The pitch step's horizontal length h and the view's g as a turn compares them: the direction and
+// up of a turn with no yaw, before the step.
+struct PitchStep {
+  Vector3 direction, up;
+  double upHorizontal, g;
+};
+
+PitchStep StepOf(const Camera &camera) {
+  PitchStep step;
+  step.direction = camera.direction;
+  Normalize(step.direction);
+  const Vector3 &r = camera.right, &d = step.direction;
+  const double rx = r.x, ry = r.y, rz = r.z, dx = d.x, dy = d.y, dz = d.z;
+  step.up = {static_cast<float>(ry * dz - rz * dy), static_cast<float>(rz * dx - rx * dz),
+             static_cast<float>(rx * dy - ry * dx)};
+  Normalize(step.up);
+  step.upHorizontal = std::sqrt(double(step.up.x) * step.up.x + double(step.up.z) * step.up.z);
+  step.g = std::sqrt(double(d.x) * d.x + double(d.z) * d.z);
+  return step;
+}
+
+// A step whose horizontal length equals the view's (h = g) reaches the vertical and stops there
+// exactly; the next smaller step stays short of it, and a stop that came early would show there.
+// Poses are searched for a pitch that gives h = g exactly.
+TEST_F(CameraTest, PitchStepOfTheViewsOwnHorizontalLengthStopsAtTheVertical) {
+  for (float sign : {1.0f, -1.0f}) {
+    SCOPED_TRACE(sign > 0 ? "upward" : "downward");
+    int found = 0;
+    for (int i = 0; i < 200 && found < 5; ++i) {
+      Camera camera;
+      camera.Turn(0.37f * static_cast<float>(i) - 20.0f, 0.0f);
+      camera.Turn(0.0f, sign * (0.2f + 0.01f * static_cast<float>(i % 50)));
+      const PitchStep step = StepOf(camera);
+      const float guess = static_cast<float>(step.g / step.upHorizontal);
+      for (float pitch : {guess, std::nextafter(guess, 0.0f), std::nextafter(guess, 10.0f)}) {
+        if (double(pitch) * step.upHorizontal != step.g)
+          continue;
+        ++found;
+        SCOPED_TRACE(testing::Message() << "heading " << i << ", pitch " << pitch);
+        Camera reaching = camera;
+        reaching.Turn(0.0f, sign * pitch);
+        ExpectSame(reaching.direction, {0.0f, sign, 0.0f});
+        ExpectSoundFrame(reaching);
+        Camera short_ = camera;
+        short_.Turn(0.0f, sign * std::nextafter(pitch, 0.0f));
+        EXPECT_TRUE(short_.direction.x != 0.0f || short_.direction.z != 0.0f) << "stopped short of h = g";
+        break;
+      }
+    }
+    EXPECT_GE(found, 1) << "no pose with h = g exactly";
+  }
+}
+
+// A step toward the other vertical is not stopped, however large: looking up, a step down past the
+// horizontal and beyond h = g ends looking down on the same side (and the same the other way).
+TEST_F(CameraTest, StepTowardTheOtherVerticalIsNotStopped) {
+  const float kTan60 = static_cast<float>(std::sqrt(3.0));
+  for (float sign : {1.0f, -1.0f}) {
+    SCOPED_TRACE(sign > 0 ? "looking up, stepping down" : "looking down, stepping up");
+    for (float heading : {0.0f, 0.4f, -2.5f}) {
+      SCOPED_TRACE(heading);
+      Camera camera;
+      camera.Turn(heading, 0.0f);
+      const Vector3 faced = camera.direction;
+      camera.Turn(0.0f, sign * kTan60);
+      const PitchStep step = StepOf(camera);
+      ASSERT_GE(3.0 * step.upHorizontal, step.g) << "the step must pass h = g";
+
+      camera.Turn(0.0f, -sign * 3.0f);
+      // Along (faced, world up): (cos 60, sin 60) + 3 (sin 60, -cos 60), ahead on the side the view
+      // faced and below (above) the horizon.
+      const double forward = 0.5 + 3.0 * std::sqrt(0.75);
+      const double vertical = std::sqrt(0.75) - 3.0 * 0.5;
+      const double length = std::hypot(forward, vertical);
+      EXPECT_NEAR(camera.direction.y, sign * vertical / length, 1e-5);
+      const double horizontal = std::hypot(camera.direction.x, camera.direction.z);
+      EXPECT_NEAR(horizontal, forward / length, 1e-5);
+      EXPECT_NEAR(camera.direction.x / horizontal, faced.x, 1e-5);
+      EXPECT_NEAR(camera.direction.z / horizontal, faced.z, 1e-5);
+      ExpectSoundFrame(camera);
+    }
+  }
+}
+
 TEST_F(CameraTest, RandomTurnsKeepTheFrameOrthonormalWithoutRoll) {
   std::mt19937 random(20240611);
   std::uniform_real_distribution<float> small(-0.3f, 0.3f);

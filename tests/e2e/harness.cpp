@@ -206,7 +206,7 @@ bool WaitUntil(const std::function<bool()> &condition, double seconds) {
   }
 }
 
-XServer::XServer(const std::string &screen) {
+XServer::XServer(const std::string &screen, const std::vector<std::string> &extraArguments) {
   int fds[2];
   if (pipe(fds) != 0) {
     error_ = "pipe failed";
@@ -225,8 +225,10 @@ XServer::XServer(const std::string &screen) {
     RedirectTo(STDOUT_FILENO, "/dev/null", O_WRONLY);
     RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
     // -noreset keeps the atoms interned below when the last client leaves.
-    Exec({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp",
-          "-noreset"});
+    std::vector<std::string> argv = {
+        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    Exec(argv);
   }
   setpgid(pid, pid);
   pid_ = pid;
@@ -513,8 +515,9 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
   }
   directory_ = pattern;
   fs::path data = fs::path(directory_) / "data";
-  fs::create_directories(data, error);
-  if (fs::is_directory(KORVALE_DATA_DIR))
+  if (options.executable.empty())
+    fs::create_directories(data, error);
+  if (options.executable.empty() && fs::is_directory(KORVALE_DATA_DIR))
     fs::copy(KORVALE_DATA_DIR, data, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
              error);
   if (error) {
@@ -522,7 +525,7 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     return;
   }
   fs::remove(data / "init.txt", error);
-  if (options.initText) {
+  if (options.initText && options.executable.empty()) {
     std::ofstream init(data / "init.txt", std::ios::binary);
     init << *options.initText;
   }
@@ -538,10 +541,14 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     BecomeOwnedChild();
     if (chdir(directory_.c_str()) != 0)
       _exit(126);
+    // No terminal: a message box that cannot be shown must not wait for an answer typed there.
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
     RedirectTo(STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     RedirectTo(STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
+    for (const auto &[name, value] : options.environment)
+      setenv(name.c_str(), value.c_str(), 1);
     // In sanitizer builds the program is checked for memory errors here, not for leaks: Mesa
     // unloads its driver when the X connection closes, so its exit-time allocations cannot be told
     // from ours, and recording whole stacks to tell them apart deadlocks the slow unwinder against
@@ -549,7 +556,7 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     const char *asan = getenv("ASAN_OPTIONS");
     std::string sanitizerOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
     setenv("ASAN_OPTIONS", (sanitizerOptions + "detect_leaks=0").c_str(), 1);
-    Exec({KORVALE_BINARY});
+    Exec({options.executable.empty() ? std::string(KORVALE_BINARY) : options.executable});
   }
   setpgid(pid, pid);
   pid_ = pid;

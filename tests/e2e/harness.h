@@ -5,6 +5,9 @@
 //
 // API
 //   XServer server("1024x768x24");   Xvfb on a free display (-displayfd); Ok(), Error(), Display().
+//   XServer server(screen, {"-fp", "built-ins"})
+//                                    the same with more Xvfb arguments; that one gives a server
+//                                    without the core fonts SDL's message boxes need.
 //                                    No window manager runs: windows have no frames, and the server
 //                                    interns _MOTIF_WM_HINTS at start, as a window manager would, so
 //                                    that SDL records each window's decorations for Decorated().
@@ -32,8 +35,11 @@
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
 //                                    data/ and options.initText as data/init.txt (none when unset),
-//                                    with SDL_VIDEODRIVER=x11. Running(), WaitForExit(seconds) ->
-//                                    exit code (128 + signal when killed), Kill(), Stdout(), Stderr().
+//                                    with SDL_VIDEODRIVER=x11 and standard input from /dev/null; or
+//                                    options.executable (an installed korvale) in a fresh directory
+//                                    without data/. options.environment adds variables. Running(),
+//                                    WaitForExit(seconds) -> exit code (128 + signal when killed),
+//                                    Kill(), Stdout(), Stderr().
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
 // A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
@@ -47,6 +53,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -112,7 +119,8 @@ bool WaitUntil(const std::function<bool()> &condition, double seconds);
 
 class XServer {
 public:
-  explicit XServer(const std::string &screen = "1024x768x24");
+  explicit XServer(const std::string &screen = "1024x768x24",
+                   const std::vector<std::string> &extraArguments = {});
   ~XServer();
   XServer(const XServer &) = delete;
   XServer &operator=(const XServer &) = delete;
@@ -154,6 +162,9 @@ std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box)
 
 struct ProgramOptions {
   std::optional<std::string> initText; // Contents of data/init.txt; no file when unset.
+  // Started instead of the build's korvale when set, in a scratch directory without data/.
+  std::string executable = {};
+  std::vector<std::pair<std::string, std::string>> environment = {}; // Set for the program.
 };
 
 class Program {

@@ -198,6 +198,42 @@ TEST_F(ShellTest, SizeTheScreenLacksAnsweredNoEndsAfterSayingSo) {
   ExpectExitsWithZero(program);
 }
 
+// An X server without the core fonts SDL's boxes need shows no box at all. Each box then writes its
+// caption and text to standard error with the answer it takes, the button Return would press: the
+// start-up question (no settings file) takes Yes, the full screen of 800 x 600 that the screen lacks
+// is reported and going on in a window takes Yes, so the program runs in a window.
+TEST(ShellWithoutFontsTest, BoxesThatCannotBeShownTakeTheirDefaultAndSaySo) {
+  XServer server("1024x768x24", {"-fp", "built-ins"});
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  Program program(server, ProgramOptions{});
+
+  std::optional<WindowInfo> window = WaitForMainWindow(server, true);
+  ASSERT_TRUE(window) << "no framed window; stderr: " << program.Stderr();
+  EXPECT_EQ(window->geometry.width, 800);
+  EXPECT_EQ(window->geometry.height, 600);
+  EXPECT_TRUE(ShowsGrey(server, window->geometry));
+  EXPECT_EQ(OtherWindows(server), "");
+
+  const std::string printed = program.Stderr();
+  const char *said[] = {
+      "Start FullScreen?: Would You Like To Run In Fullscreen Mode?\n"
+      "(the message box could not be shown; answering Yes)\n",
+      "Chyba pri inicializacii grafickeho rezimu: The graphics mode is not supported.\n"
+      "(the message box could not be shown; answering OK)\n",
+      "Chyba: Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?\n"
+      "(the message box could not be shown; answering Yes)\n",
+  };
+  std::size_t at = 0;
+  for (const char *text : said) {
+    at = printed.find(text, at == std::string::npos ? 0 : at);
+    EXPECT_NE(at, std::string::npos) << text << "\nnot in stderr:\n" << printed;
+  }
+
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  ExpectExitsWithZero(program);
+  server.KeyUp("Escape");
+}
+
 // Without data/init.txt the program asks about full screen at its default 800 x 600.
 struct StartQuestionCase {
   const char *name;

@@ -452,4 +452,133 @@ TEST_F(ViewerTest, TopViewShowsTheCulledWedgeAndF1KeepsTheToggles) {
   EXPECT_EQ(*code, 0);
 }
 
+// xdotool's `key` presses and releases at once, so both reach the program before its next frame,
+// as a person's quick tap does on a slow frame. Each such tap acts, and acts once.
+TEST_F(ViewerTest, InstantTapsOfTogglesResetModesF1AndEscEachActOnce) {
+  const Image start = Shot();
+  const Rect scene = Scene();
+  const Rect near = {window.x + 200, window.y + kHeight - 40, kWidth - 400, 30};
+  auto atStart = [&] { return Difference(Shot(), start, scene) < 0.002; };
+  auto wireframe = [&] { return Shot().CountNear(near, kGrey, 2) > near.width * near.height / 2; };
+  auto stays = [&](const std::function<bool()> &condition) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return condition();
+  };
+
+  ASSERT_TRUE(server.Key("p"));
+  EXPECT_TRUE(ShowsSoon(wireframe)) << "P tapped: no wireframe";
+  EXPECT_TRUE(stays(wireframe)) << "P tapped once flipped twice";
+  ASSERT_TRUE(server.Key("p"));
+  EXPECT_TRUE(ShowsSoon(atStart));
+  EXPECT_TRUE(stays(atStart));
+
+  ASSERT_TRUE(server.Key("3"));
+  EXPECT_TRUE(ShowsCaption(3));
+  ASSERT_TRUE(server.Key("2"));
+  EXPECT_TRUE(ShowsCaption(2));
+
+  ASSERT_TRUE(server.MoveMouse(kWidth / 2 + 120, kHeight / 2));
+  ASSERT_TRUE(ShowsSoon([&] { return Difference(Shot(), start, scene) > 0.05; }));
+  ASSERT_TRUE(server.Key("r"));
+  EXPECT_TRUE(ShowsSoon(atStart)) << "R tapped: no reset";
+
+  // One rebuild, into full screen, and no second one back into a window.
+  ASSERT_TRUE(server.Key("F1"));
+  ASSERT_NO_FATAL_FAILURE(FindWindow(false));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_NO_FATAL_FAILURE(FindWindow(false));
+  EXPECT_TRUE(ShowsSoon([&] { return Read().label1 == "Triangles on scene:"; }));
+
+  ASSERT_TRUE(server.Key("Escape"));
+  std::optional<int> code = program->WaitForExit(kAppearSeconds);
+  ASSERT_TRUE(code.has_value()) << "Esc tapped: still running";
+  EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
+}
+
+// Destroying the old window on F1 makes SDL release every key it believes down, in the old window's
+// name; the new window must not take that release. K held through F1 keeps the top view, and its
+// real release later brings the ground view back.
+TEST_F(ViewerTest, KHeldThroughF1KeepsTheTopView) {
+  const int cx = window.x + kWidth / 2, cy = window.y + kHeight / 2;
+  const Rect ahead = {cx - 20, cy - 150, 40, 40}, behind = {cx - 20, cy + 100, 40, 40};
+  const Rect near = {window.x + 200, window.y + kHeight - 40, kWidth - 400, 30};
+  auto greyShare = [](const Image &screen, const Rect &area) {
+    return static_cast<double>(screen.CountNear(area, kGrey, 2)) / screen.Area(area);
+  };
+  auto topView = [&] {
+    Image screen = Shot();
+    return greyShare(screen, ahead) < 0.05 && greyShare(screen, behind) > 0.95;
+  };
+
+  ASSERT_TRUE(server.KeyDown("k"));
+  ASSERT_TRUE(ShowsSoon(topView)) << "no top view while K is down";
+  ASSERT_TRUE(server.Key("F1"));
+  ASSERT_NO_FATAL_FAILURE(FindWindow(false));
+  EXPECT_TRUE(ShowsSoon([&] { return Read().label1 == "Triangles on scene:"; }));
+  EXPECT_TRUE(topView()) << "K held through F1 was released";
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_TRUE(topView()) << "K held through F1 was released";
+  ASSERT_TRUE(server.KeyUp("k"));
+  EXPECT_TRUE(ShowsSoon([&] { return greyShare(Shot(), near) == 0; })) << "no ground view after K";
+
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  std::optional<int> code = program->WaitForExit(kAppearSeconds);
+  server.KeyUp("Escape");
+  ASSERT_TRUE(code.has_value()) << "still running";
+  EXPECT_EQ(*code, 0);
+}
+
+// A framed window larger than the screen: the point (width / 2, height / 2) lies off the screen, so
+// the cursor cannot be held there. Held in the window's visible part instead, a small mouse move
+// turns the view a little, and with the mouse left alone the view stays still.
+TEST(OversizedWindowTest, SmallMouseMoveTurnsTheViewALittle) {
+  XServer server("1024x768x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  Program program(server, e2e::ProgramOptions{"width=2400\nheight=1800\nfullscreen=n\n"});
+  ASSERT_TRUE(program.Started()) << program.Error();
+  std::optional<WindowInfo> window = server.WaitForWindow("Korvale", kAppearSeconds);
+  ASSERT_TRUE(window) << "stderr: " << program.Stderr();
+  ASSERT_EQ(window->geometry.width, 2400);
+  ASSERT_EQ(window->geometry.height, 1800);
+
+  // The visible part, below the overlay, is the upper left of a view whose middle is off the
+  // screen; looking level it shows mostly sky. Turned down with Page Up, ground fills it.
+  const Rect visible = {window->geometry.x, window->geometry.y + 48, kWidth - window->geometry.x,
+                        kHeight - 48 - window->geometry.y};
+  Image last;
+  auto skyShare = [&] {
+    last = server.Screenshot();
+    return static_cast<double>(last.CountNear(visible, kGrey, 2)) / last.Area(visible);
+  };
+  ASSERT_TRUE(e2e::WaitUntil([&] { return skyShare() > 0.5; }, kAppearSeconds)) << "no frames";
+  ASSERT_TRUE(server.PressKey("Prior", 2.0));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return skyShare() < 0.2; }, kAppearSeconds))
+      << "the view went to the sky: " << skyShare();
+
+  // Left alone, the view stays where it is: no false offset is read every frame.
+  const Image down = server.Screenshot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(Difference(server.Screenshot(), down, visible), 0.002);
+
+  // Ten pixels to the right turn the view by 3 degrees: the picture changes, the ground stays.
+  ASSERT_TRUE(server.MoveMouse(kWidth / 2 + 10, kHeight / 2));
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return Difference(server.Screenshot(), down, visible) > 0.02; }, kAppearSeconds));
+  EXPECT_LT(skyShare(), 0.2);
+  const Image turned = server.Screenshot();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_LT(Difference(server.Screenshot(), turned, visible), 0.002);
+
+  if (::testing::Test::HasFailure()) {
+    std::string path = program.Directory() + "-failure.ppm";
+    if (last.SavePpm(path))
+      std::fprintf(stderr, "last screenshot: %s\n", path.c_str());
+  }
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  std::optional<int> code = program.WaitForExit(kAppearSeconds);
+  server.KeyUp("Escape");
+  ASSERT_TRUE(code.has_value()) << "still running";
+  EXPECT_EQ(*code, 0);
+}
+
 } // namespace

@@ -86,6 +86,8 @@ TEST_F(OverlayTest, StatisticsAndTheCaptionOfEachMode) {
   } cases[] = {
       {1, 60.0f, 131072, "60.", "131072.", "7864320.", "Kresli_display - use display list"},
       {2, 59.94f, 2048, "59.94", "2048.", "122757.12", "Kresli_glBegin - direct draw with glBegin.."},
+      // Formed in single precision this product would print 823456.94.
+      {2, 67.21f, 12252, "67.21", "12252.", "823456.91", "Kresli_glBegin - direct draw with glBegin.."},
       {3, 0.5f, 1000, "0.5", "1000.", "500.", "Kresli_ArrayElement"},
       {4, 1234.5f, 77, "1235", "77.", "95056.5", "Kresli_glBegin_ - direct draw with glBegin.."},
       {0, 60.0f, 4, "60.", "4.", "240.", nullptr},
@@ -98,6 +100,10 @@ TEST_F(OverlayTest, StatisticsAndTheCaptionOfEachMode) {
       {2, kNan, 512, "nan", "512.", "nan", "Kresli_glBegin - direct draw with glBegin.."},
       {0, 0.0f, 0, "0.", "0.", "0.", nullptr},
   };
+  // The case above tells the two precisions apart only if their products print differently.
+  char single[32];
+  const float singleProduct = 12252 * 67.21f;
+  ASSERT_STREQ(FormatGeneral(singleProduct, 8, single), "823456.94");
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", " << c.rate << " per second");
     drawMode = c.mode;

@@ -6,14 +6,31 @@
 #include "platform/winapi.h"
 
 #include <GL/gl.h>
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+// Each swap interval asked of SDL, with the context current at the time.
+struct SwapIntervalRequest {
+  int interval;
+  SDL_GLContext current;
+};
+static std::vector<SwapIntervalRequest> swapIntervalRequests;
+
+extern "C" {
+int __real_SDL_GL_SetSwapInterval(int interval);
+int __wrap_SDL_GL_SetSwapInterval(int interval) {
+  swapIntervalRequests.push_back({interval, SDL_GL_GetCurrentContext()});
+  return __real_SDL_GL_SetSwapInterval(interval);
+}
+}
 
 namespace {
 
@@ -212,6 +229,59 @@ TEST_F(SdlBackendTest, QuitComesOnceWhenNothingElseIsQueued) {
   EXPECT_FALSE(PeekMessageA(nullptr, nullptr, 0, 0, PM_REMOVE));
 }
 
+// The SDL ids of the live SDL windows.
+std::vector<Uint32> SdlWindowIds() {
+  std::vector<Uint32> ids;
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_GetWindowFromID(id) != nullptr)
+      ids.push_back(id);
+  return ids;
+}
+
+void PushInput(Uint32 type, Uint32 windowId) {
+  SDL_Event event = {};
+  event.type = type;
+  if (type == SDL_KEYDOWN || type == SDL_KEYUP) {
+    event.key.windowID = windowId;
+    event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = SDL_SCANCODE_K;
+  } else {
+    event.button.windowID = windowId;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  }
+  ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+// On F1 the old window goes and SDL releases every key it believes down, naming the old window;
+// those releases must not reach the new window, while input of the new window and of no window
+// (given to the active one) does.
+TEST_F(SdlBackendTest, InputOfAWindowThatIsGoneIsDropped) {
+  HWND old = MakeWindow(64, 48);
+  ASSERT_NE(old, nullptr);
+  const std::vector<Uint32> oldIds = SdlWindowIds();
+  ASSERT_EQ(oldIds.size(), 1u);
+  ASSERT_TRUE(DestroyWindow(old));
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  const std::vector<Uint32> newIds = SdlWindowIds();
+  ASSERT_EQ(newIds.size(), 1u);
+  ASSERT_NE(newIds[0], oldIds[0]);
+  MSG message = {};
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+  }
+
+  PushInput(SDL_KEYUP, oldIds[0]);
+  PushInput(SDL_MOUSEBUTTONUP, oldIds[0]);
+  PushInput(SDL_KEYUP, newIds[0]);
+  PushInput(SDL_MOUSEBUTTONDOWN, 0);
+  std::vector<std::pair<HWND, UINT>> taken;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+    taken.emplace_back(message.hwnd, message.message);
+  EXPECT_EQ(taken, (std::vector<std::pair<HWND, UINT>>{{window, WM_KEYUP}, {window, WM_LBUTTONDOWN}}));
+}
+
 TEST_F(SdlBackendTest, DefaultProcedureClosesOnAltF4AndDestroysOnClose) {
   window = MakeWindow(64, 48);
   ASSERT_NE(window, nullptr);
@@ -241,6 +311,26 @@ TEST_F(SdlBackendTest, DefaultProcedureClosesOnAltF4AndDestroysOnClose) {
   EXPECT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_DESTROY}));
   EXPECT_EQ(GetDC(window), nullptr) << "destroyed";
   window = nullptr;
+}
+
+// The main loop presents frames back to back; a context that waited for the display at each swap
+// would pace them. Making a context current asks for swap interval 0, for that context.
+TEST_F(SdlBackendTest, MakingAContextCurrentAsksForNoSwapInterval) {
+  window = MakeWindow(64, 48);
+  ASSERT_NE(window, nullptr);
+  HDC deviceContext = GetDC(window);
+  PIXELFORMATDESCRIPTOR format = ProgramPixelFormat();
+  ASSERT_TRUE(SetPixelFormat(deviceContext, ChoosePixelFormat(deviceContext, &format), &format));
+  HGLRC renderContext = wglCreateContext(deviceContext);
+  ASSERT_NE(renderContext, nullptr);
+  swapIntervalRequests.clear();
+  ASSERT_TRUE(wglMakeCurrent(deviceContext, renderContext));
+  ASSERT_EQ(swapIntervalRequests.size(), 1u);
+  EXPECT_EQ(swapIntervalRequests[0].interval, 0);
+  EXPECT_NE(swapIntervalRequests[0].current, nullptr);
+  EXPECT_EQ(swapIntervalRequests[0].current, SDL_GL_GetCurrentContext());
+  EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_TRUE(wglDeleteContext(renderContext));
 }
 
 TEST_F(SdlBackendTest, PixelFormatOnceThenAContextThatDrawsAndSwaps) {
@@ -324,12 +414,22 @@ TEST_F(SdlBackendTest, ClocksAdvanceAtTheirRates) {
   EXPECT_FALSE(QueryPerformanceCounter(nullptr));
 }
 
-TEST_F(SdlBackendTest, MessageBoxWithNoDisplayPrintsItsTextAndAnswersZero) {
+// With no display SDL cannot show a box; its text goes to stderr and the button Return would press
+// answers it (standard input is no terminal here).
+TEST_F(SdlBackendTest, MessageBoxWithNoDisplayPrintsItsTextAndTakesItsDefault) {
+  ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
   ::testing::internal::CaptureStderr();
   int answer = MessageBoxA(nullptr, "Nejde n\xE1jst PixelFormat.", "ERROR", MB_OK | MB_ICONWARNING);
+  int question = MessageBoxA(nullptr, "Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
+                             MB_YESNO | MB_ICONQUESTION);
   std::string printed = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(answer, 0);
-  EXPECT_NE(printed.find("ERROR: Nejde n\xC3\xA1jst PixelFormat."), std::string::npos) << printed;
+  EXPECT_EQ(answer, IDOK);
+  EXPECT_EQ(question, IDYES);
+  EXPECT_NE(printed.find("ERROR: Nejde n\xC3\xA1jst PixelFormat.\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Start FullScreen?: Would You Like To Run In Fullscreen Mode?\n"
+                         "(the message box could not be shown; answering Yes)"),
+            std::string::npos)
+      << printed;
 }
 
 } // namespace

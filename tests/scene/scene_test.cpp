@@ -10,6 +10,7 @@
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,21 @@
 // Scene setup allocates its objects with nothrow new; this replacement can refuse one call, counted
 // from when it is armed, and records what it handed out.
 // Plain arrays and ints, so that calls made during static initialisation find them ready.
+namespace {
+struct PerspectiveCall {
+  double fovy, aspect, zNear, zFar;
+};
+std::vector<PerspectiveCall> perspectiveCalls;
+} // namespace
+
+extern "C" {
+void __real_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
+void __wrap_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+  perspectiveCalls.push_back({fovy, aspect, zNear, zFar});
+  __real_gluPerspective(fovy, aspect, zNear, zFar);
+}
+}
+
 namespace {
 int nothrowCallsBeforeFailure = -1; // -1: never refuse.
 constexpr int kNothrowRecords = 256;
@@ -123,6 +139,21 @@ TEST_F(SceneTest, ResizeViewKeepsTheHorizontalAngleForEveryShape) {
     const std::vector<float> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     EXPECT_EQ(modelView, identity);
   }
+}
+
+// The near plane is a hair above 0.1 and passed exactly; the matrix read back, in single precision,
+// cannot tell it from 0.1.
+TEST_F(SceneTest, ResizeViewPassesTheExactNearAndFarPlanes) {
+  perspectiveCalls.clear();
+  ResizeView(800, 600);
+  ResizeView(1920, 1080);
+  ASSERT_EQ(perspectiveCalls.size(), 2u);
+  for (const PerspectiveCall &call : perspectiveCalls) {
+    EXPECT_EQ(call.zNear, 0.10000000474974513);
+    EXPECT_NE(call.zNear, 0.1);
+    EXPECT_EQ(call.zFar, 150.0);
+  }
+  EXPECT_EQ(perspectiveCalls[0].aspect, 800.0 / 600.0);
 }
 
 TEST_F(SceneTest, ResizeViewWithoutAContextHasNoEffect) {

@@ -296,4 +296,45 @@ TEST_F(DrawModesStripsTest, ClassPassesTakeTheRowsInOrder) {
   EXPECT_EQ(terrain->triangleCount, 3 * 498);
 }
 
+// Modes 3 and 4 draw one strip per drawn row, rows from 0 up, whatever order the spans were set in.
+TEST_F(DrawModesStripsTest, ModesThreeAndFourTakeTheRowsInOrder) {
+  struct Span {
+    int row, first, end;
+  };
+  const Span spans[] = {{200, 10, 30}, {3, 0, 514}, {255, 500, 514}, {90, 100, 102}, {0, 2, 8}};
+  for (int e = 0; e < kTerrainRows; ++e)
+    terrain->spanVisible[e] = 0;
+  for (const Span &span : spans) {
+    terrain->spanVisible[span.row] = 1;
+    terrain->spanFirst[span.row] = span.first;
+    terrain->spanEnd[span.row] = span.end;
+  }
+  // Strips as (first element, vertex count), in submission order.
+  const std::vector<std::pair<long, int>> expected = {{0L * kRowVertices + 2, 6},
+                                                      {3L * kRowVertices + 0, 514},
+                                                      {90L * kRowVertices + 100, 2},
+                                                      {200L * kRowVertices + 10, 20},
+                                                      {255L * kRowVertices + 500, 14}};
+  for (int mode = 3; mode <= 4; ++mode) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    calls.clear();
+    drawMode = mode;
+    recording = true;
+    DrawTerrain();
+    recording = false;
+    std::vector<std::pair<long, int>> strips;
+    for (const Call &call : calls) {
+      if (call.kind == Call::Begin)
+        strips.push_back({-1, 0});
+      if ((call.kind == Call::Element || call.kind == Call::Vertex) && !strips.empty()) {
+        if (strips.back().second == 0)
+          strips.back().first = call.value;
+        ++strips.back().second;
+      }
+    }
+    EXPECT_EQ(strips, expected);
+    EXPECT_EQ(terrain->triangleCount, 4 + 512 + 0 + 18 + 12);
+  }
+}
+
 } // namespace

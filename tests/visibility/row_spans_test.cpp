@@ -1,6 +1,8 @@
 // The view wedge and the trim against the worked poses, and their invariants over many poses.
 #include "visibility/row_spans.h"
 
+#include "reference_row_spans.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -531,6 +533,107 @@ TEST(RowSpans, InvariantsHoldForGeneratedPoses) {
         ASSERT_LE(final.first[r], 2 * low) << at;
         ASSERT_GE(final.end[r], 2 * high + 4) << at;
       }
+    }
+  }
+}
+
+// Poses whose wedge edges run through or close to grid corners, where the fast walks must hand
+// over to the cell-by-cell tests: eyes on cell boundaries, directions along the axes, diagonals
+// and the angles at which an edge turned by the half field of view lies along an axis.
+std::vector<Pose> CornerPoses() {
+  std::mt19937 random(7);
+  std::vector<Pose> poses;
+  const double halfAngle = 0.5045956525732009;
+  const double headings[] = {0,
+                             1.5707963267948966,
+                             3.141592653589793,
+                             -1.5707963267948966,
+                             0.7853981633974483,
+                             2.356194490192345,
+                             halfAngle,
+                             -halfAngle,
+                             1.5707963267948966 + halfAngle,
+                             1.5707963267948966 - halfAngle,
+                             std::atan2(1, 2),
+                             std::atan2(2, 1),
+                             std::atan2(-1, 3)};
+  for (int i = 0; i < 3000; ++i) {
+    const double x = -50 + double(random() % 257) * 0.390625 + (random() % 3 == 0 ? 0.1953125 : 0.0);
+    const double z = -50 + double(random() % 257) * 0.390625 + (random() % 3 == 0 ? 0.1953125 : 0.0);
+    double heading = headings[random() % (sizeof headings / sizeof headings[0])];
+    if (random() % 2)
+      heading += (double(random() % 2001) - 1000) * 1e-9;
+    const double elevation = (random() % 3 == 0) ? -std::acos(0.5 + double(random() % 5) * 0.1) : 0.0;
+    Pose pose{{float(x), float(random() % 2 ? 0.8 : 10.0), float(z)},
+              {float(std::cos(elevation) * std::cos(heading)), float(std::sin(elevation)),
+               float(std::cos(elevation) * std::sin(heading))},
+              false,
+              false};
+    for (int keys = 0; keys < 4; ++keys) {
+      pose.sHeld = keys & 1;
+      pose.shiftHeld = keys & 2;
+      poses.push_back(pose);
+    }
+  }
+  return poses;
+}
+
+bool SameSpans(const Spans &a, const Spans &b) {
+  return a.first == b.first && a.end == b.end && a.visible == b.visible;
+}
+
+std::string FirstDifference(const Spans &fast, const Spans &reference) {
+  for (int r = 0; r < kRows; ++r) {
+    if (fast.first[r] != reference.first[r] || fast.end[r] != reference.end[r] ||
+        fast.visible[r] != reference.visible[r])
+      return SpanText(fast, r) + " instead of " + SpanText(reference, r);
+  }
+  return "";
+}
+
+// The refresh is the stepwise method made fast: over the generated poses, the corner poses and
+// a spread of radii, both operations give exactly the reference's arrays, rows out of view included.
+TEST(RowSpans, MatchTheStepwiseReferenceExactly) {
+  std::vector<Pose> poses = GeneratedPoses();
+  const std::vector<Pose> corners = CornerPoses();
+  poses.insert(poses.end(), corners.begin(), corners.end());
+  const float radii[] = {40.0f,
+                         0.0f,
+                         -7.0f,
+                         12.5f,
+                         49.6f,
+                         50.0f,
+                         60.0f,
+                         200.0f,
+                         1e9f,
+                         std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity()};
+  std::size_t index = 0;
+  for (const Pose &pose : poses) {
+    const Refresh fast = RunRefresh(pose);
+    Spans reference;
+    reference.first.fill(-77);
+    reference.end.fill(999);
+    reference.visible.fill(5);
+    ReferenceComputeRowSpans(reference.Arrays(), pose.position, pose.direction, pose.sHeld, pose.shiftHeld);
+    ASSERT_TRUE(SameSpans(fast.wedge, reference))
+        << PoseText(pose) << ", wedge: " << FirstDifference(fast.wedge, reference);
+    ReferenceTrimRowSpans(reference.Arrays(), kRadius, pose.position, pose.direction, pose.sHeld,
+                          pose.shiftHeld);
+    ASSERT_TRUE(SameSpans(fast.final, reference))
+        << PoseText(pose) << ", trim: " << FirstDifference(fast.final, reference);
+
+    // Other radii on the same wedge, for every fifth pose.
+    if (index++ % 5 != 0)
+      continue;
+    for (float radius : radii) {
+      Spans trimmed = fast.wedge;
+      Spans expected = fast.wedge;
+      TrimRowSpans(trimmed.Arrays(), radius, pose.position, pose.direction, pose.sHeld, pose.shiftHeld);
+      ReferenceTrimRowSpans(expected.Arrays(), radius, pose.position, pose.direction, pose.sHeld,
+                            pose.shiftHeld);
+      ASSERT_TRUE(SameSpans(trimmed, expected))
+          << PoseText(pose) << ", radius " << radius << ": " << FirstDifference(trimmed, expected);
     }
   }
 }

@@ -2,12 +2,15 @@
 // seed on every machine with the same Debian packages (FreeType and the DejaVu fonts).
 //
 //   korvale-datagen DIRECTORY [--seed N] [--regular-font PATH] [--bold-font PATH]
+//   korvale-datagen --icon FILE [--seed N]
 //
 // The committed data/ folder is its output with the default seed; `cmake --build build --target
-// regenerate-data` writes it again.
+// regenerate-data` writes it again. The second form writes only the program's icon, a 256 x 256
+// PNG picture of the same terrain, which the build makes for installing.
 #include "font_sheet.h"
 #include "ground_textures.h"
 #include "height_map.h"
+#include "icon.h"
 #include "image.h"
 #include "noise.h"
 
@@ -51,6 +54,7 @@ const char kSettingsText[] =
 
 struct Options {
   std::string directory;
+  std::string icon;
   std::uint64_t seed = kDefaultSeed;
   std::string regularFont = kDefaultRegularFont;
   std::string boldFont = kDefaultBoldFont;
@@ -68,28 +72,53 @@ bool ParseOptions(int argc, char **argv, Options &options) {
       options.regularFont = argv[++k];
     } else if (std::strcmp(argv[k], "--bold-font") == 0 && hasValue) {
       options.boldFont = argv[++k];
+    } else if (std::strcmp(argv[k], "--icon") == 0 && hasValue) {
+      options.icon = argv[++k];
     } else if (argv[k][0] != '-' && options.directory.empty()) {
       options.directory = argv[k];
     } else {
       return false;
     }
   }
-  return !options.directory.empty();
+  return options.directory.empty() != options.icon.empty();
 }
 
 // Each file draws its own stream of numbers from the seed, so changing one generator leaves the
 // other files as they were.
 std::uint64_t SeedFor(std::uint64_t seed, int file) { return Mix64(seed * 16 + file); }
 
+int WriteIcon(const char *program, const Options &options) {
+  const Image sand = MakeSandTexture(SeedFor(options.seed, 1));
+  const Image grass = MakeGrassTexture(SeedFor(options.seed, 2));
+  const Image earth = MakeEarthTexture(SeedFor(options.seed, 3));
+  const Image rock = MakeDarkRockTexture(SeedFor(options.seed, 4));
+  const Image *const ground[4] = {&sand, &grass, &earth, &rock};
+  std::string error;
+  const std::vector<std::uint8_t> png = EncodePng(MakeIcon(MakeHeightMap(options.seed), ground), error);
+  if (png.empty()) {
+    std::fprintf(stderr, "%s: PNG encoding failed: %s\n", program, error.c_str());
+    return 1;
+  }
+  if (!WriteFile(options.icon, png)) {
+    std::fprintf(stderr, "%s: cannot write %s\n", program, options.icon.c_str());
+    return 1;
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s DIRECTORY [--seed N] [--regular-font PATH] [--bold-font PATH]\n",
-                 argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s DIRECTORY [--seed N] [--regular-font PATH] [--bold-font PATH]\n"
+                 "       %s --icon FILE [--seed N]\n",
+                 argv[0], argv[0]);
     return 2;
   }
+  if (!options.icon.empty())
+    return WriteIcon(argv[0], options);
   Image font(0, 0);
   std::string error;
   if (!MakeFontSheet(options.regularFont, options.boldFont, font, error)) {

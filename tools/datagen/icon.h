@@ -1,0 +1,25 @@
+// The program's icon: the terrain of the height map seen from above its southern edge, in the mean
+// colours of the four ground textures, fading into the grey sky, on a square with rounded corners.
+#pragma once
+
+#include "image.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int kIconSize = 256;
+
+// 8-bit red, green, blue and alpha, top row first.
+struct RgbaImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+// heights: the 256 x 256 samples of MakeHeightMap; ground: the textures of ground classes 1..4
+// (sand, grass, earth, rock).
+RgbaImage MakeIcon(const std::vector<std::uint8_t> &heights, const Image *const ground[4]);
+
+// The bytes of a PNG file (8-bit RGBA, not interlaced); empty when the encoder fails.
+std::vector<std::uint8_t> EncodePng(const RgbaImage &image, std::string &error);
