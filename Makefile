@@ -1,5 +1,6 @@
-# The two set-up commands of the README: `make run` builds and starts the viewer, `make test`
-# builds and runs every test. Both install missing Debian packages first (tools/bootstrap).
+# `make run` builds and starts the viewer, `make test` builds and runs every test; both install
+# missing Debian packages first (tools/bootstrap). On a machine without make, ./build.sh installs
+# it and hands over to these targets.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
