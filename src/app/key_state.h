@@ -5,3 +5,10 @@
 // the right one. Readers that act once per press clear the entry they consumed; the Esc entry
 // doubles as the program's exit request.
 extern unsigned char KeyState[256];
+
+// Set together with the Esc entry by a fatal data failure during scene setup: the loop ends as for
+// Esc, and the process then reports the failure in its exit status.
+extern bool failureExitRequested;
+
+// What a fatal data failure does after its message: ends the loop at its next pass with status 1.
+void RequestFailureExit();

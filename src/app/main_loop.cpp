@@ -12,6 +12,10 @@ bool windowActive = true;
 
 namespace {
 
+// Every start or rebuild that fails ends the process with this status, after its message box; only
+// Esc and closing the window after a good start end it with 0.
+constexpr int kFailureExitCode = 1;
+
 void SetKey(WPARAM virtualKey, unsigned char down) {
   // The backends only send codes below 256; anything else is not a key this table can hold.
   if (virtualKey < sizeof KeyState)
@@ -62,7 +66,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
                        DisplaySettings.fullscreen))
-    return 0;
+    return kFailureExitCode;
 
   MSG message = {};
   bool quitMessage = false;
@@ -92,11 +96,14 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       DisplaySettings.fullscreen = !DisplaySettings.fullscreen;
       if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height,
                            DisplaySettings.colorBits, DisplaySettings.fullscreen))
-        return 0;
+        return kFailureExitCode;
     }
   }
 
   DestroyAppWindow();
+  // A loop ended by a fatal data failure failed, whatever came after it.
+  if (failureExitRequested)
+    return kFailureExitCode;
   // The quit code is the exit code. A loop ended by Esc succeeded: the last message taken then is
   // usually the Esc key-down itself, whose key code must not become a failure status.
   return quitMessage ? static_cast<int>(message.wParam) : 0;

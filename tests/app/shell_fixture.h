@@ -26,6 +26,7 @@ protected:
     scripted::Reset();
     fake::ResetScene();
     std::memset(KeyState, 0, sizeof KeyState);
+    failureExitRequested = false;
     DisplaySettings = DisplaySettingsRecord{};
     windowActive = true;
     moduleInstance = nullptr;

@@ -18,6 +18,7 @@ protected:
   void SetUp() override {
     scripted::Reset();
     std::memset(KeyState, 0, sizeof KeyState);
+    failureExitRequested = false;
   }
 };
 
@@ -199,6 +200,7 @@ TEST_F(HeightFieldTest, FilesOfTheWrongSizeAreReadSilently) {
     SCOPED_TRACE(c.what);
     scripted::Reset();
     std::memset(KeyState, 0, sizeof KeyState);
+    failureExitRequested = false;
     HeightMapDirectory directory(c.file);
     ASSERT_TRUE(directory.Ok());
     HeightField field;
