@@ -66,18 +66,8 @@ bool ReadSettingLine(std::FILE *file, std::string &key, std::string &value) {
   return true;
 }
 
-bool ReadSettings() {
+bool ApplySettings(std::FILE *file) {
   bool ask = false;
-  // Only a regular file: a FIFO in its place would block the open for good.
-  RegularFileResult opened = OpenRegularFile(kPath, "rb");
-  if (opened.file == nullptr) {
-    // A missing file is the ordinary case of built-in settings; anything else is worth a word.
-    if (opened.systemError != ENOENT)
-      std::fprintf(stderr, "korvale: %s: %s; using the built-in settings\n", kPath, opened.error);
-    return true;
-  }
-  std::FILE *file = opened.file;
-
   std::string key;
   std::string value;
   while (ReadSettingLine(file, key, value)) {
@@ -110,8 +100,6 @@ bool ReadSettings() {
       }
     }
   }
-  std::fclose(file);
-
   if (DisplaySettings.width == 0)
     DisplaySettings.width = 800;
   if (DisplaySettings.height == 0)
@@ -120,5 +108,21 @@ bool ReadSettings() {
     DisplaySettings.colorBits = 16;
   CheckWindowSide("width", DisplaySettings.width);
   CheckWindowSide("height", DisplaySettings.height);
+  return ask;
+}
+
+bool ReadSettings() {
+  // Only a regular file: a FIFO in its place would block the open for good.
+  RegularFileResult opened = OpenRegularFile(kPath, "rb");
+  if (opened.file == nullptr) {
+    // A missing file is the ordinary case of built-in settings; anything else is worth a word.
+    if (opened.systemError != ENOENT)
+      std::fprintf(stderr, "korvale: %s: %s; using the built-in settings\n", kPath, opened.error);
+    return true;
+  }
+  std::FILE *file = opened.file;
+
+  bool ask = ApplySettings(file);
+  std::fclose(file);
   return ask;
 }
