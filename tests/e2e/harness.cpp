@@ -526,6 +526,8 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     std::ofstream init(data / "init.txt", std::ios::binary);
     init << *options.initText;
   }
+  if (options.prepareData)
+    options.prepareData(data.string());
 
   std::string stdoutPath = directory_ + "/stdout.txt";
   std::string stderrPath = directory_ + "/stderr.txt";

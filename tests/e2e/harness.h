@@ -32,7 +32,8 @@
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
 //                                    data/ and options.initText as data/init.txt (none when unset),
-//                                    with SDL_VIDEODRIVER=x11. Running(), WaitForExit(seconds) ->
+//                                    with SDL_VIDEODRIVER=x11; options.prepareData may change that
+//                                    copy first. Running(), WaitForExit(seconds) ->
 //                                    exit code (128 + signal when killed), Kill(), Stdout(), Stderr().
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
@@ -154,6 +155,8 @@ std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box)
 
 struct ProgramOptions {
   std::optional<std::string> initText; // Contents of data/init.txt; no file when unset.
+  // Changes the copy of data/ before the program starts (its path is given), e.g. to damage a file.
+  std::function<void(const std::string &data)> prepareData = nullptr;
 };
 
 class Program {
