@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -30,12 +30,10 @@ void WriteFile(const std::uint8_t *data, std::size_t size) {
 
 } // namespace
 
-// The loader reads relative to the working directory: a private one for the whole run.
+// The loader reads relative to the working directory; tools/fuzz runs the target in a scratch one
+// (a fresh directory for every run of the script).
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  const char *base = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/korvale-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0 || mkdir("data", 0755) != 0)
+  if (mkdir("data", 0755) != 0 && errno != EEXIST)
     std::abort();
   return 0;
 }
