@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -30,10 +30,11 @@ void WriteFile(const std::uint8_t *data, std::size_t size) {
 
 } // namespace
 
-// The loader reads relative to the working directory; tools/fuzz runs the target in a scratch one
-// (a fresh directory for every run of the script).
+// The loader reads relative to the working directory: one of its own for each process, since
+// parallel jobs (-jobs) share the directory they are started in.
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  if (mkdir("data", 0755) != 0 && errno != EEXIST)
+  const std::string directory = "process-" + std::to_string(getpid());
+  if (mkdir(directory.c_str(), 0755) != 0 || chdir(directory.c_str()) != 0 || mkdir("data", 0755) != 0)
     std::abort();
   return 0;
 }
