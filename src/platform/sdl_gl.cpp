@@ -5,48 +5,7 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KORVALE_LEAK_CHECKED_AT_EXIT 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KORVALE_LEAK_CHECKED_AT_EXIT 1
-#endif
-#endif
-
-#ifdef KORVALE_LEAK_CHECKED_AT_EXIT
-#include <dlfcn.h>
-#include <link.h>
-
-#include <string>
-#include <vector>
-#endif
-
 namespace {
-
-// LeakSanitizer checks at exit, and it can only name (and so suppress) allocations of libraries that
-// are still loaded then. The GL driver and its helpers are unloaded when the X connection closes,
-// which leaves their exit-time allocations as nameless leaks; in sanitizer builds every library
-// loaded once a context exists is therefore kept until exit (RTLD_NODELETE). Other builds unload
-// as before.
-void KeepLibrariesLoadedForTheLeakCheck() {
-#ifdef KORVALE_LEAK_CHECKED_AT_EXIT
-  static bool kept = false;
-  if (kept)
-    return;
-  kept = true;
-  // Names first: the loader is not to be re-entered from inside its own iteration.
-  std::vector<std::string> names;
-  dl_iterate_phdr(
-      [](dl_phdr_info *info, std::size_t, void *list) {
-        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
-          static_cast<std::vector<std::string> *>(list)->push_back(info->dlpi_name);
-        return 0;
-      },
-      &names);
-  for (const std::string &name : names)
-    dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-#endif
-}
 
 // The backend's only pixel format; its attributes are set before each SDL window is created.
 constexpr int kPixelFormatIndex = 1;
@@ -99,7 +58,7 @@ HGLRC wglCreateContext(HDC deviceContext) {
     ReportSdlFailure("SDL_GL_CreateContext");
     return nullptr;
   }
-  KeepLibrariesLoadedForTheLeakCheck();
+  KeepLibrariesLoadedForTheLeakCheck(); // The context has loaded the GL driver.
   // SDL makes the new context current; a new Win32 context is not current until wglMakeCurrent.
   SDL_GL_MakeCurrent(previousWindow, previousContext);
   auto context = std::make_unique<PlatformGlContext>();

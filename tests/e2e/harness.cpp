@@ -544,13 +544,9 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     RedirectTo(STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    // In sanitizer builds the program is checked for memory errors here, not for leaks: Mesa
-    // unloads its driver when the X connection closes, so its exit-time allocations cannot be told
-    // from ours, and recording whole stacks to tell them apart deadlocks the slow unwinder against
-    // LLVM's registration of its JIT code. Leaks are checked in process and under valgrind.
-    const char *asan = getenv("ASAN_OPTIONS");
-    std::string sanitizerOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
-    setenv("ASAN_OPTIONS", (sanitizerOptions + "detect_leaks=0").c_str(), 1);
+    // In sanitizer builds the program's own leak check runs when it exits, and a report changes its
+    // exit status, which the tests check: the backend keeps the GL driver and the other libraries
+    // loaded until then, so that their exit-time allocations stay reachable or can be suppressed.
     Exec({KORVALE_BINARY});
   }
   setpgid(pid, pid);
