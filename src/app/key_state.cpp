@@ -1,5 +1,7 @@
 #include "app/key_state.h"
 
+#include "platform/winapi.h"
+
 unsigned char KeyState[256] = {};
 
 namespace {
@@ -42,4 +44,11 @@ void ResetKeyLatch() {
     releaseHeldBack[entry] = 0;
     pressedUnseen[entry] = 0;
   }
+}
+
+bool failureExitRequested = false;
+
+void RequestFailureExit() {
+  KeyState[VK_ESCAPE] = 1;
+  failureExitRequested = true;
 }

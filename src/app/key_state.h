@@ -21,3 +21,9 @@ void ApplyHeldBackReleases();
 
 // Forgets every press and held-back release; KeyState itself is left as it is.
 void ResetKeyLatch();
+// Set together with the Esc entry by a fatal data failure during scene setup: the loop ends as for
+// Esc, and the process then reports the failure in its exit status.
+extern bool failureExitRequested;
+
+// What a fatal data failure does after its message: ends the loop at its next pass with status 1.
+void RequestFailureExit();

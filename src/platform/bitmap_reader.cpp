@@ -3,9 +3,12 @@
 // bottom-first ones.
 #include "platform/bitmap_reader.h"
 
+#include "platform/regular_file.h"
+
 #include <SDL.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,8 +71,8 @@ bool HeaderLooksReadable(SDL_RWops *file) {
   return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
 }
 
-SDL_Surface *LoadSurface(const char *path) {
-  SDL_RWops *file = SDL_RWFromFile(path, "rb");
+// Takes over the stream and closes it.
+SDL_Surface *LoadSurface(SDL_RWops *file) {
   if (file == nullptr)
     return nullptr;
   if (!HeaderLooksReadable(file) || SDL_RWseek(file, 0, RW_SEEK_SET) != 0) {
@@ -79,12 +82,7 @@ SDL_Surface *LoadSurface(const char *path) {
   return SDL_LoadBMP_RW(file, 1);
 }
 
-} // namespace
-
-RgbImage *ReadBitmapImage(const char *path) {
-  if (path == nullptr)
-    return nullptr;
-  SDL_Surface *loaded = LoadSurface(path);
+RgbImage *ConvertToImage(SDL_Surface *loaded) {
   if (loaded == nullptr)
     return nullptr;
   SDL_Surface *rgb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGB24, 0);
@@ -113,4 +111,33 @@ RgbImage *ReadBitmapImage(const char *path) {
   }
   SDL_FreeSurface(rgb);
   return image;
+}
+
+} // namespace
+
+RgbImage *ReadBitmapImage(const char *path) {
+  if (path == nullptr)
+    return nullptr;
+  // A FIFO or a device in place of the image would block SDL's open; only a regular file is read,
+  // through the very descriptor whose type was checked.
+  RegularFileResult opened = OpenRegularFile(path, "rb");
+  if (opened.file == nullptr) {
+    std::fprintf(stderr, "korvale: %s: %s\n", path, opened.error);
+    return nullptr;
+  }
+  SDL_RWops *file = SDL_RWFromFP(opened.file, SDL_TRUE);
+  if (file == nullptr) {
+    std::fclose(opened.file);
+    return nullptr;
+  }
+  RgbImage *image = ConvertToImage(LoadSurface(file));
+  if (image == nullptr)
+    std::fprintf(stderr, "korvale: %s: not a BMP image this program can read\n", path);
+  return image;
+}
+
+RgbImage *DecodeBitmapImage(const void *bytes, std::size_t size) {
+  if (bytes == nullptr || size > static_cast<std::size_t>(INT32_MAX))
+    return nullptr;
+  return ConvertToImage(LoadSurface(SDL_RWFromConstMem(bytes, static_cast<int>(size))));
 }

@@ -35,7 +35,8 @@
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
 //                                    data/ and options.initText as data/init.txt (none when unset),
-//                                    with SDL_VIDEODRIVER=x11 and standard input from /dev/null; or
+//                                    with SDL_VIDEODRIVER=x11 and standard input from /dev/null;
+//                                    options.prepareData may change that copy first. Or
 //                                    options.executable (an installed korvale) in a fresh directory
 //                                    without data/. options.environment adds variables. Running(),
 //                                    WaitForExit(seconds) -> exit code (128 + signal when killed),
@@ -165,6 +166,8 @@ struct ProgramOptions {
   // Started instead of the build's korvale when set, in a scratch directory without data/.
   std::string executable = {};
   std::vector<std::pair<std::string, std::string>> environment = {}; // Set for the program.
+  // Changes the copy of data/ before the program starts (its path is given), e.g. to damage a file.
+  std::function<void(const std::string &data)> prepareData = nullptr;
 };
 
 class Program {
