@@ -522,6 +522,8 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     return;
   }
   fs::remove(data / "init.txt", error);
+  for (const std::string &name : options.removedData)
+    fs::remove(data / name, error);
   if (options.initText) {
     std::ofstream init(data / "init.txt", std::ios::binary);
     init << *options.initText;
@@ -549,7 +551,7 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     const char *asan = getenv("ASAN_OPTIONS");
     std::string sanitizerOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
     setenv("ASAN_OPTIONS", (sanitizerOptions + "detect_leaks=0").c_str(), 1);
-    Exec({KORVALE_BINARY});
+    Exec(options.command.empty() ? std::vector<std::string>{KORVALE_BINARY} : options.command);
   }
   setpgid(pid, pid);
   pid_ = pid;
