@@ -12,6 +12,7 @@
 #if defined(_WIN32) && !defined(KORVALE_OWN_WINAPI)
 // The Windows build calls the system itself: the toolchain's headers declare everything below, and
 // timeGetTime comes with the multimedia timer functions. NOMINMAX keeps std::min and std::max usable.
+// Its portable tests define KORVALE_OWN_WINAPI to run the core on the scripted backend instead.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
