@@ -1,9 +1,9 @@
 // korvale.exe, the native Windows build, under Wine on a private Xvfb, driven through the X server
 // as the Linux program is: the start view beside the Linux program's, the mode captions, the help
-// screen, the top view, wireframe and Esc; the start-up question and the refused display mode; a
-// missing texture. Wine draws no window frame of its own here and places the client area where the
-// frame would leave it, so every check reads the client rectangle that the X server reports.
-// The tests need the Wine prefix that make test-windows creates (WINEPREFIX); without it they skip.
+// screen, the top view, wireframe and Esc; the start-up question and the refused display mode; full
+// screen at the screen's own size; a missing texture. Wine draws no window frame of its own here and places
+// the client area where the frame would leave it, so every check reads the client rectangle that the X server
+// reports. The tests need the Wine prefix that make test-windows creates (WINEPREFIX); without it they skip.
 #include "harness.h"
 #include "screen_text.h"
 
@@ -294,6 +294,39 @@ TEST_F(WindowsTest, MissingSettingsAskAboutFullScreenAndYesOnAnotherSizeGivesThe
                            })
                    .Empty())
       << "no frame in the window";
+  ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
+}
+
+TEST_F(WindowsTest, FullScreenAtTheScreensOwnSizeCoversTheScreenAndF1GivesAFramedWindow) {
+  XServer server("1024x768x24");
+  ASSERT_NO_FATAL_FAILURE(Start(server, WindowsProgram("width=1024\nheight=768\nfullscreen=y\n")));
+  ASSERT_NO_FATAL_FAILURE(FindMainWindow(server, kWidth, kHeight));
+  EXPECT_EQ(window.x, 0);
+  EXPECT_EQ(window.y, 0);
+  EXPECT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "no start view";
+  for (const WindowInfo &other : server.Windows())
+    EXPECT_EQ(other.name.find("Chyba"), std::string::npos) << "the mode was refused";
+
+  // F1 tears everything down and builds it again in a framed window, whose client area the frame
+  // moves away from the corner; the scene is loaded anew.
+  ASSERT_TRUE(server.PressKey("F1"));
+  std::optional<WindowInfo> framed = server.WaitForWindow(
+      "Korvale", kAppearSeconds, [](const WindowInfo &w) { return w.geometry.x > 0 && w.geometry.y > 0; });
+  ASSERT_TRUE(framed) << "no framed window after F1; stderr: " << program->Stderr();
+  window = framed->geometry;
+  // The system keeps a window within the screen's size plus its frame, so a framed window as large
+  // as the screen loses a few rows of its client area, as it would on Windows.
+  EXPECT_EQ(window.width, kWidth);
+  EXPECT_LE(window.height, kHeight);
+  EXPECT_GT(window.height, kHeight - 48);
+  EXPECT_FALSE(
+      WaitForView(
+          server,
+          [](const Image &client) {
+            return CountSky(client, kSkyRightOfText) > 0 && DistinctColours(client, {0, 600, 1000, 60}) > 200;
+          })
+          .Empty())
+      << "no scene after F1";
   ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
 }
 
