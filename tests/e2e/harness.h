@@ -155,7 +155,7 @@ private:
 std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box);
 
 struct ProgramOptions {
-  std::optional<std::string> initText;  // Contents of data/init.txt; no file when unset.
+  std::optional<std::string> initText;       // Contents of data/init.txt; no file when unset.
   std::vector<std::string> removedData = {}; // Files of data/ taken out of the copy, such as "trava.bmp".
   // The program and its arguments; empty: korvale itself. The Windows tests start korvale.exe
   // through tools/wine-run here.
