@@ -9,6 +9,18 @@
 
 #include <cstdint>
 
+#if defined(_WIN32) && !defined(KORVALE_OWN_WINAPI)
+// The Windows build calls the system itself: the toolchain's headers declare everything below, and
+// timeGetTime comes with the multimedia timer functions. NOMINMAX keeps std::min and std::max usable.
+// Its portable tests define KORVALE_OWN_WINAPI to run the core on the scripted backend instead.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <mmsystem.h>
+#else
+
 // Scalar types, sized as the program expects them (DWORD is 32 bits, WPARAM and LPARAM pointer-sized).
 using BOOL = int;
 using BYTE = std::uint8_t;
@@ -323,3 +335,5 @@ BOOL SwapBuffers(HDC deviceContext);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER *frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER *count);
 DWORD timeGetTime();
+
+#endif

@@ -525,6 +525,8 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     return;
   }
   fs::remove(data / "init.txt", error);
+  for (const std::string &name : options.removedData)
+    fs::remove(data / name, error);
   if (options.initText && options.executable.empty()) {
     std::ofstream init(data / "init.txt", std::ios::binary);
     init << *options.initText;
@@ -554,7 +556,10 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     // In sanitizer builds the program's own leak check runs when it exits, and a report changes its
     // exit status, which the tests check: the backend keeps the GL driver and the other libraries
     // loaded until then, so that their exit-time allocations stay reachable or can be suppressed.
-    Exec({options.executable.empty() ? std::string(KORVALE_BINARY) : options.executable});
+    if (!options.command.empty())
+      Exec(options.command);
+    else
+      Exec({options.executable.empty() ? std::string(KORVALE_BINARY) : options.executable});
   }
   setpgid(pid, pid);
   pid_ = pid;

@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "pose_line.h"
 #include "visibility/row_spans.h"
@@ -74,6 +78,10 @@ char *AppendArray(char *out, const char *name, const int *values) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+  // The same bytes on every system: text mode would put a carriage return before each line feed.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   bool wedgeOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--wedge") == 0) {
