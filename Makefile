@@ -1,11 +1,13 @@
-# The two set-up commands of the README: `make run` builds and starts the viewer, `make test`
-# builds and runs every test. Both install missing Debian packages first (tools/bootstrap).
+# `make run` builds and starts the viewer, `make test` builds and runs every test; both install
+# missing Debian packages first (tools/bootstrap). On a machine without make, ./build.sh installs
+# it and hands over to these targets.
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bootstrap sanitize bench package format clean
+.PHONY: run test build bootstrap sanitize bench package format clean windows test-windows
 
 run: build
 	./$(BUILD_DIR)/korvale
@@ -31,6 +33,18 @@ sanitize: bootstrap
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# The same program as a native Windows executable, cross-built with MinGW-w64: korvale.exe,
+# korvale-spans.exe and the portable unit tests, in $(WINDOWS_DIR).
+windows:
+	tools/bootstrap windows
+	cmake --preset windows -B $(WINDOWS_DIR)
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+
+# The portable unit tests under Wine, then the end-to-end tests of korvale.exe under Wine on a
+# private Xvfb (driven from the Linux build's test programs), all in one fresh Wine prefix.
+test-windows: windows build
+	tools/test-windows $(WINDOWS_DIR) $(BUILD_DIR) $(JOBS)
+
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 
@@ -43,4 +57,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

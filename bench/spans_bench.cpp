@@ -6,6 +6,7 @@
 // the median nanoseconds per refresh of each, the spread of the rounds (10th to 90th percentile)
 // and the median of the rounds' ratios; `--json FILE` writes the same figures. Then the google
 // benchmark cases run as usual (their own flags apply).
+#include "platform/process_heap.h"
 #include "visibility/row_spans.h"
 
 #include "reference_row_spans.h"
@@ -178,6 +179,8 @@ BENCHMARK(BM_SpanRefreshStartPose)->Repetitions(9)->ReportAggregatesOnly(true);
 } // namespace
 
 int main(int argc, char **argv) {
+  // The heap policy the viewer runs with, so that the figures are the viewer's.
+  KeepHeapResident();
   const char *jsonPath = nullptr;
   std::vector<char *> rest;
   for (int i = 0; i < argc; ++i) {

@@ -2,6 +2,7 @@
 // WinMain to the first presented frame, in-process on the scripted backend with real llvmpipe GL.
 #include "core/key_state.h"
 #include "platform/headless_gl.h"
+#include "platform/process_heap.h"
 #include "platform/scripted.h"
 #include "scene/bitmap_font.h"
 #include "scene/scene.h"
@@ -171,4 +172,13 @@ BENCHMARK(BM_WinMainToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv) {
+  // The heap policy the viewer runs with, so that the figures are the viewer's.
+  KeepHeapResident();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

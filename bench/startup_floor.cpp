@@ -7,6 +7,8 @@
 // Output, one line like startup_sdl_bench's: order <TAB> phase <TAB> milliseconds, from the
 // launcher's clock read just before exec (KORVALE_LAUNCH_US) to the return of the first swap.
 #define SDL_MAIN_HANDLED
+#include "platform/process_heap.h"
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -34,6 +36,8 @@ int Fail(const char *step) {
 } // namespace
 
 int main() {
+  // The same heap policy as the program it is the floor of.
+  KeepHeapResident();
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO) != 0)
     return Fail("SDL_Init");

@@ -31,7 +31,9 @@ cleanup() {
 trap cleanup EXIT
 
 # Xvfb writes its display number to the descriptor once it accepts clients.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>/dev/null &
+# -noreset: a server that resets when its last client leaves refuses connections meanwhile, and a
+# program started in that moment finds no display ("x11 not available").
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$scratch/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ -s $scratch/display ]] && break

@@ -34,7 +34,9 @@ wait_for() { # seconds, command...: true once the command succeeds
 
 # A screen of the window's size, so that F1's full screen needs no other display mode; no key
 # auto-repeat, so that a key held until the program reacts acts once.
-Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -r 3>"$scratch/display" 2>/dev/null &
+# -noreset: a server that resets when its last client leaves refuses connections meanwhile, and a
+# program started in that moment finds no display ("x11 not available").
+Xvfb -displayfd 3 -screen 0 320x240x24 -nolisten tcp -noreset -r 3>"$scratch/display" 2>/dev/null &
 pids+=($!)
 wait_for 10 test -s "$scratch/display" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=:$(head -n 1 "$scratch/display")

@@ -32,7 +32,9 @@ wait_for() {
 cp -r "$root/data" "$work/"
 printf 'width=1024\nheight=768\ncolorbit=32\nfullscreen=n\n' >"$work/data/init.txt"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# -noreset: a server that resets when its last client leaves refuses connections meanwhile, and a
+# program started in that moment finds no display ("x11 not available").
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb=$!
 wait_for test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")" SDL_VIDEODRIVER=x11

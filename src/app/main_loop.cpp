@@ -17,6 +17,10 @@ namespace {
 // Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
 constexpr LPARAM kWasDown = LPARAM{1} << 30;
 
+// Every start or rebuild that fails ends the process with this status, after its message box; only
+// Esc and closing the window after a good start end it with 0.
+constexpr int kFailureExitCode = 1;
+
 } // namespace
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -61,7 +65,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
                        DisplaySettings.fullscreen))
-    return 0;
+    return kFailureExitCode;
 
   MSG message = {};
   bool quitMessage = false;
@@ -90,13 +94,16 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       DisplaySettings.fullscreen = !DisplaySettings.fullscreen;
       if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height,
                            DisplaySettings.colorBits, DisplaySettings.fullscreen))
-        return 0;
+        return kFailureExitCode;
     }
     // This pass has read the table: a key tapped before it has now been seen once.
     ApplyHeldBackReleases();
   }
 
   DestroyAppWindow();
+  // A loop ended by a fatal data failure failed, whatever came after it.
+  if (failureExitRequested)
+    return kFailureExitCode;
   // The quit code is the exit code. A loop ended by Esc succeeded: the last message taken then is
   // usually the Esc key-down itself, whose key code must not become a failure status.
   return quitMessage ? static_cast<int>(message.wParam) : 0;

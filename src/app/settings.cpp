@@ -1,12 +1,15 @@
 #include "app/settings.h"
 
+#include "platform/regular_file.h"
+#include "platform/winapi.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
 namespace {
 
-constexpr int kPieceSize = 100; // A piece holds at most 99 characters, so key and value always fit.
+const char kPath[] = "data/init.txt";
 
 // The leading decimal integer of a value, as the C library reads it, held within int so that an
 // absurdly long number cannot overflow.
@@ -21,70 +24,61 @@ int LeadingInteger(const char *text) {
 }
 
 // Only A..Z are lowered: the key comparison must not depend on the locale.
-void LowerAsciiLetters(char *text) {
-  for (; *text != '\0'; ++text)
-    if (*text >= 'A' && *text <= 'Z')
-      *text = static_cast<char>(*text - 'A' + 'a');
+void LowerAsciiLetters(std::string &text) {
+  for (char &c : text)
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
 }
 
-bool Equals(const char *a, const char *b) {
-  while (*a != '\0' && *a == *b) {
-    ++a;
-    ++b;
-  }
-  return *a == *b;
+// Reports a window side that no window can have; the value still goes to window creation, which
+// then fails with its own message.
+void CheckWindowSide(const char *key, int side) {
+  if (side < 1 || side > kLargestWindowSide)
+    std::fprintf(stderr, "korvale: %s: %s = %d is outside 1..%d pixels; no window can have that size\n",
+                 kPath, key, side, kLargestWindowSide);
 }
 
 } // namespace
 
-bool ReadSettingLine(char *line, std::FILE *file, char *key, char *value, int size) {
-  // With room for no character fgets reports success without reading anything.
-  if (size < 2 || std::fgets(line, size, file) == nullptr) {
-    line[0] = '\0';
+bool ReadSettingLine(std::FILE *file, std::string &key, std::string &value) {
+  key.clear();
+  value.clear();
+  int c = std::getc(file);
+  if (c == EOF)
     return false;
-  }
-  char *side = key;
-  int keyLength = 0;
-  int valueLength = 0;
-  bool onValueSide = false;
-  for (const char *c = line; *c != '\0' && *c != '\n' && *c != '/'; ++c) {
-    if (*c == ' ' || *c == '\t')
+  // The whole line is consumed, whatever its length; a line feed, a slash or a NUL ends its useful
+  // part.
+  bool useful = true;
+  std::string *side = &key;
+  for (; c != EOF && c != '\n'; c = std::getc(file)) {
+    if (!useful)
       continue;
-    if (*c == '=') {
-      onValueSide = true;
-      side = value;
-      continue;
+    if (c == '/' || c == '\0') {
+      useful = false;
+    } else if (c == '=') {
+      side = &value;
+    } else if (c != ' ' && c != '\t') {
+      side->push_back(static_cast<char>(c));
     }
-    if (onValueSide)
-      side[valueLength++] = *c;
-    else
-      side[keyLength++] = *c;
   }
-  key[keyLength] = '\0';
-  value[valueLength] = '\0';
   return true;
 }
 
-bool ReadSettings() {
+bool ApplySettings(std::FILE *file) {
   bool ask = false;
-  std::FILE *file = std::fopen("data/init.txt", "rb");
-  if (file == nullptr)
-    return true;
-
-  char line[kPieceSize];
-  char key[kPieceSize];
-  char value[kPieceSize];
-  while (ReadSettingLine(line, file, key, value, kPieceSize)) {
-    int number = LeadingInteger(value);
+  std::string key;
+  std::string value;
+  while (ReadSettingLine(file, key, value)) {
+    int number = LeadingInteger(value.c_str());
     LowerAsciiLetters(key);
-    if (Equals(key, "width")) {
+    if (key == "width") {
       DisplaySettings.width = number;
-    } else if (Equals(key, "height")) {
+    } else if (key == "height") {
       DisplaySettings.height = number;
-    } else if (Equals(key, "colorbit")) {
+    } else if (key == "colorbit") {
       DisplaySettings.colorBits = number;
-    } else if (Equals(key, "fullscreen")) {
-      switch (value[0]) {
+    } else if (key == "fullscreen") {
+      switch (value.empty() ? '\0' : value[0]) {
       case 'A':
       case 'a':
       case 'Y':
@@ -104,13 +98,29 @@ bool ReadSettings() {
       }
     }
   }
-  std::fclose(file);
-
   if (DisplaySettings.width == 0)
     DisplaySettings.width = 800;
   if (DisplaySettings.height == 0)
     DisplaySettings.height = 600;
   if (DisplaySettings.colorBits == 0)
     DisplaySettings.colorBits = 16;
+  CheckWindowSide("width", DisplaySettings.width);
+  CheckWindowSide("height", DisplaySettings.height);
+  return ask;
+}
+
+bool ReadSettings() {
+  // Only a regular file: a FIFO in its place would block the open for good.
+  RegularFileResult opened = OpenRegularFile(kPath, "rb");
+  if (opened.file == nullptr) {
+    // A missing file is the ordinary case of built-in settings; anything else is worth a word.
+    if (opened.systemError != ENOENT)
+      std::fprintf(stderr, "korvale: %s: %s; using the built-in settings\n", kPath, opened.error);
+    return true;
+  }
+  std::FILE *file = opened.file;
+
+  bool ask = ApplySettings(file);
+  std::fclose(file);
   return ask;
 }

@@ -12,10 +12,6 @@ unsigned char releaseHeldBack[sizeof KeyState] = {};
 
 } // namespace
 
-void RequestExit() { KeyState[kKeyExit] = 1; }
-
-bool ExitRequested() { return Held(kKeyExit); }
-
 void RecordKeyDown(std::uintptr_t entry, bool pressed) {
   if (entry >= sizeof KeyState)
     return;
@@ -48,4 +44,13 @@ void ResetKeyLatch() {
     releaseHeldBack[entry] = 0;
     pressedUnseen[entry] = 0;
   }
+}
+
+bool ExitRequested() { return Held(kKeyExit); }
+
+bool failureExitRequested = false;
+
+void RequestFailureExit() {
+  KeyState[kKeyExit] = 1;
+  failureExitRequested = true;
 }

@@ -19,9 +19,16 @@ inline bool TakePress(int key) {
   return true;
 }
 
-// A failure during scene setup ends the loop after its first frame, as Esc would.
-void RequestExit();
+// The exit request: the Esc entry, set by the user or by RequestFailureExit. The loop ends after
+// the frame in which it is seen.
 bool ExitRequested();
+
+// Set together with the Esc entry by a fatal data failure during scene setup: the loop ends as for
+// Esc, and the process then reports the failure in its exit status.
+extern bool failureExitRequested;
+
+// What a fatal data failure does after its message: ends the loop at its next pass with status 1.
+void RequestFailureExit();
 
 // The window procedure's writes. A key pressed and released between two frames would leave no
 // trace in the table, so the release of a press that no frame has seen yet is held back until the

@@ -26,6 +26,7 @@ unsigned int textureNames[kTextureCount] = {};
 void ResetProgramState() {
   std::fill(std::begin(KeyState), std::end(KeyState), 0);
   ResetKeyLatch();
+  failureExitRequested = false;
   DisplaySettings = DisplaySettingsRecord{};
   drawMode = 2;
   lightingOn = false;

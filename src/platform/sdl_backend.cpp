@@ -95,6 +95,22 @@
 
 #include <cstdio>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVALE_LEAK_CHECKED_AT_EXIT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVALE_LEAK_CHECKED_AT_EXIT 1
+#endif
+#endif
+
+#ifdef KORVALE_LEAK_CHECKED_AT_EXIT
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 namespace {
 
 bool IsInvisibleDriver(const char *driver) {
@@ -107,6 +123,27 @@ SdlBackend &Backend() {
   // Built on first use: the frame timer's clocks are read during static initialisation.
   static SdlBackend backend;
   return backend;
+}
+
+// LeakSanitizer checks at exit, and it can only name (and so suppress) allocations of libraries that
+// are still loaded then. The GL driver and its helpers are unloaded when the X connection closes,
+// which leaves their exit-time allocations as nameless leaks; in sanitizer builds every library
+// loaded when video starts and when a context is made is therefore kept until exit (RTLD_NODELETE).
+// Other builds unload as before.
+void KeepLibrariesLoadedForTheLeakCheck() {
+#ifdef KORVALE_LEAK_CHECKED_AT_EXIT
+  // Names first: the loader is not to be re-entered from inside its own iteration.
+  std::vector<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info *info, std::size_t, void *list) {
+        if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0')
+          static_cast<std::vector<std::string> *>(list)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  for (const std::string &name : names)
+    dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
 }
 
 void ReportSdlFailure(const char *call) { std::fprintf(stderr, "platform: %s: %s\n", call, SDL_GetError()); }
@@ -145,6 +182,7 @@ bool StartVideo() {
     backend.glLibraryLoaded = true;
   // The keyboard's X events show the real release of a key held while its window was destroyed.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  KeepLibrariesLoadedForTheLeakCheck();
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
   return true;

@@ -98,6 +98,8 @@ SdlBackend &Backend();
 
 // Starts SDL's video on first use. False when there is no display to show windows on.
 bool StartVideo();
+// In sanitizer builds: keeps every library loaded now until the process exits; nothing otherwise.
+void KeepLibrariesLoadedForTheLeakCheck();
 // Prints a failed SDL call with SDL's reason to stderr; the Win32 calls themselves only fail.
 void ReportSdlFailure(const char *call);
 

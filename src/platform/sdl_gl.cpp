@@ -58,6 +58,7 @@ HGLRC wglCreateContext(HDC deviceContext) {
     ReportSdlFailure("SDL_GL_CreateContext");
     return nullptr;
   }
+  KeepLibrariesLoadedForTheLeakCheck(); // The context has loaded the GL driver.
   // SDL makes the new context current; a new Win32 context is not current until wglMakeCurrent.
   SDL_GL_MakeCurrent(previousWindow, previousContext);
   auto context = std::make_unique<PlatformGlContext>();

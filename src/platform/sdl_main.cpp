@@ -1,11 +1,14 @@
 // The process entry of the real program: main() hands over to WinMain and shuts the backend down.
 // SDL must not rename main() on any platform; this file owns it.
 #define SDL_MAIN_HANDLED
+#include "platform/process_heap.h"
 #include "platform/sdl_backend.h"
 
 #include <string>
 
 int main(int argc, char **argv) {
+  // Before anything allocates: the heap policy decides what the first frames pay.
+  KeepHeapResident();
   // WinMain receives the arguments after the program name as one line, as Win32 gives them.
   std::string commandLine;
   for (int index = 1; index < argc; ++index) {

@@ -9,9 +9,6 @@
 
 namespace {
 
-// Larger windows are no dependable X window or GL viewport.
-constexpr int kLargestWindowSide = 16384;
-
 // Registered class atoms, as Win32 numbers them.
 constexpr unsigned kFirstClassAtom = 0xC000;
 constexpr unsigned kLastClassAtom = 0xFFFF;

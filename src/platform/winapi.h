@@ -7,9 +7,21 @@
 // settable clock; for in-process tests). Nothing here includes SDL.
 #pragma once
 
-#include "platform/virtual_keys.h"
-
 #include <cstdint>
+
+#if defined(_WIN32) && !defined(KORVALE_OWN_WINAPI)
+// The Windows build calls the system itself: the toolchain's headers declare everything below, and
+// timeGetTime comes with the multimedia timer functions. NOMINMAX keeps std::min and std::max usable.
+// Its portable tests define KORVALE_OWN_WINAPI to run the core on the scripted backend instead.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <mmsystem.h>
+#else
+
+#include "platform/virtual_keys.h"
 
 // Scalar types, sized as the program expects them (DWORD is 32 bits, WPARAM and LPARAM pointer-sized).
 using BOOL = int;
@@ -250,6 +262,9 @@ ATOM RegisterClassExA(const WNDCLASSEXA *windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
+// The longest window side, in pixels, that CreateWindowExA makes; larger windows are no dependable X
+// window or GL viewport.
+constexpr int kLargestWindowSide = 16384;
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void *createParam);
 BOOL DestroyWindow(HWND window);
@@ -287,3 +302,5 @@ BOOL SwapBuffers(HDC deviceContext);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER *frequency);
 BOOL QueryPerformanceCounter(LARGE_INTEGER *count);
 DWORD timeGetTime();
+
+#endif

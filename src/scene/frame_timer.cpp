@@ -15,7 +15,7 @@ FrameTimer::FrameTimer() : FrameTimer(kPlatformClocks) {}
 FrameTimer::FrameTimer(const ClockSource &clocks)
     : frequency(0), secondsPerTick(0.0f), startMilliseconds(0), highResolution(false), startCount(0),
       clocks_(clocks) {
-  LARGE_INTEGER rate = {0};
+  LARGE_INTEGER rate = {};
   bool counterPresent = clocks_.queryFrequency(&rate) != FALSE;
   frequency = rate.QuadPart;
   if (!counterPresent) {
@@ -24,7 +24,7 @@ FrameTimer::FrameTimer(const ClockSource &clocks)
     frequency = 1000;
     secondsPerTick = 0.001f;
   } else {
-    LARGE_INTEGER now = {0};
+    LARGE_INTEGER now = {};
     clocks_.queryCounter(&now);
     startCount = now.QuadPart;
     highResolution = true;
@@ -34,7 +34,7 @@ FrameTimer::FrameTimer(const ClockSource &clocks)
 
 float FrameTimer::Elapsed() {
   if (highResolution) {
-    LARGE_INTEGER now = {0};
+    LARGE_INTEGER now = {};
     clocks_.queryCounter(&now);
     return static_cast<float>(now.QuadPart - startCount) * secondsPerTick;
   }
@@ -45,7 +45,7 @@ float FrameTimer::Elapsed() {
 
 void FrameTimer::Restart() {
   if (highResolution) {
-    LARGE_INTEGER now = {0};
+    LARGE_INTEGER now = {};
     clocks_.queryCounter(&now);
     startCount = now.QuadPart;
   } else {

@@ -1,6 +1,7 @@
 #include "scene/textures.h"
 
 #include "platform/bitmap_reader.h"
+#include "platform/regular_file.h"
 #include "platform/winapi.h"
 
 #include <GL/gl.h>
@@ -33,10 +34,13 @@ void BuildMipmaps(const RgbImage &image) {
 RgbImage *LoadBitmapFile(const char *path) {
   if (!path)
     return nullptr;
-  std::FILE *file = std::fopen(path, "r");
-  if (!file)
+  // The file test opens only a regular file, which a FIFO in its place cannot block.
+  RegularFileResult opened = OpenRegularFile(path, "r");
+  if (!opened.file) {
+    std::fprintf(stderr, "korvale: %s: %s\n", path, opened.error);
     return nullptr;
-  std::fclose(file);
+  }
+  std::fclose(opened.file);
   return ReadBitmapImage(path);
 }
 

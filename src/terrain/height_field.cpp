@@ -1,6 +1,7 @@
 #include "terrain/height_field.h"
 
 #include "core/key_state.h"
+#include "platform/regular_file.h"
 #include "platform/winapi.h"
 
 #include <cmath>
@@ -12,6 +13,7 @@ namespace {
 constexpr int kGridSize = 256;
 constexpr int kSampleCount = kGridSize * kGridSize;
 constexpr int kLastIndex = kGridSize - 1;
+const char kPath[] = "data/height_map.raw";
 
 // Grid index of a sampling coordinate u >= 0: indices above 255 become 0, kept in double until
 // then so that a huge or non-finite coordinate never reaches an int conversion.
@@ -35,15 +37,23 @@ int ClassOf(unsigned char sample) {
 HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCount]()) {
   if (samples == nullptr) {
     MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
-    RequestExit();
+    RequestFailureExit();
     return;
   }
-  std::FILE *file = std::fopen("data/height_map.raw", "rb");
-  if (file == nullptr) {
+  // Only a regular file: a FIFO would block the open for good, and a directory reads as nothing.
+  RegularFileResult opened = OpenRegularFile(kPath, "rb");
+  if (opened.file == nullptr) {
+    std::fprintf(stderr, "korvale: %s: %s\n", kPath, opened.error);
     MessageBoxA(nullptr, "Nemozem otvorit data/height_map.raw !", "Chyba", MB_ICONERROR);
-    RequestExit();
+    RequestFailureExit();
     return;
   }
+  std::FILE *file = opened.file;
+  // The box reports only a file that cannot be opened; a wrong size still gives a terrain, which
+  // is then not the one the user meant.
+  if (opened.size != kSampleCount)
+    std::fprintf(stderr, "korvale: %s has %lld bytes; %d were expected (256 x 256 samples)\n", kPath,
+                 static_cast<long long>(opened.size), kSampleCount);
   // Byte items, so that a short file leaves exactly its own bytes in front of the zeros; the count
   // is of no interest.
   static_cast<void>(std::fread(samples, 1, kSampleCount, file));

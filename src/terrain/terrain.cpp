@@ -20,7 +20,7 @@ constexpr float kCellFraction = 0.00390625f;
 
 void ReportNoMemory() {
   MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
-  RequestExit();
+  RequestFailureExit();
 }
 
 } // namespace

@@ -60,7 +60,7 @@ TEST_F(AppWindow, FailedCreationTearsDownWhatItMadeBeforeItsMessage) {
         arm();
       }
 
-      EXPECT_EQ(RunProgram(), 0);
+      EXPECT_EQ(RunProgram(), 1); // A failed start is a failure status.
 
       const std::vector<scripted::MessageBoxRecord> &boxes = scripted::MessageBoxes();
       ASSERT_EQ(boxes.size(), 1u);
@@ -120,7 +120,7 @@ TEST_F(AppWindow, RefusedDisplayModeOffersAWindow) {
         cursor = scripted::CursorDisplayCount();
       };
 
-      EXPECT_EQ(RunProgram(), 0);
+      EXPECT_EQ(RunProgram(), answer == IDYES ? 0 : 1);
 
       std::vector<scripted::MessageBoxRecord> boxes = scripted::MessageBoxes();
       if (row.text) {

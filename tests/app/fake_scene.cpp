@@ -34,7 +34,7 @@ bool InitScene() {
   ShowCursor(FALSE);
   if (scene.escapeOnInit) {
     scene.escapeOnInit = false;
-    KeyState[VK_ESCAPE] = 1;
+    RequestFailureExit();
   }
   if (scene.onInit)
     scene.onInit();

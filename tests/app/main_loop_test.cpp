@@ -213,7 +213,7 @@ TEST_F(MainLoop, EndsAsItsLastMessageSays) {
       {"close", {{1, WM_CLOSE, 0}}, false, 0, 1, 1},
       {"Alt+F4", {{1, WM_SYSKEYDOWN, VK_F4}}, false, 0, 1, 1},
       {"quit before the first frame", {{0, WM_QUIT, 3}}, false, 3, 0, 0},
-      {"data failure, no message taken", {}, true, 0, 1, 0},
+      {"data failure, no message taken", {}, true, 1, 1, 0},
   };
   for (const EndCase &row : cases) {
     SCOPED_TRACE(row.name);
@@ -266,7 +266,7 @@ TEST_F(MainLoop, MinimisedWindowSwapsWithoutComposing) {
 }
 
 // Setup reports a missing height file through the Esc entry: the loop ends after one pass whose
-// frame is composed but not presented.
+// frame is composed but not presented, and the process with a failure status.
 TEST_F(MainLoop, FatalDataFailureEndsAfterTheFirstPass) {
   for (bool onRebuild : {false, true}) {
     SCOPED_TRACE(onRebuild ? "on the F1 rebuild" : "at start");
@@ -279,7 +279,7 @@ TEST_F(MainLoop, FatalDataFailureEndsAfterTheFirstPass) {
       fake::Scene().escapeOnInit = true;
     }
 
-    EXPECT_EQ(RunProgram(), 0);
+    EXPECT_EQ(RunProgram(), 1);
 
     Calls expected = {"InitScene", "ComposeFrame", "ReleaseScene"};
     if (onRebuild)

@@ -2,6 +2,8 @@
 // program's relative paths (data/init.txt) point at files the test writes.
 #pragma once
 
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,12 +14,12 @@
 class ScratchDirectory {
 public:
   ScratchDirectory() : previous_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvale-app-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
+    const std::string made = MakeTemporaryDirectory("korvale-app");
+    if (made.empty()) {
       ADD_FAILURE() << "no scratch directory";
       return;
     }
-    path_ = pattern;
+    path_ = made;
     std::filesystem::current_path(path_);
   }
   ~ScratchDirectory() {

@@ -1,16 +1,22 @@
 // The reader of data/init.txt on files the tests write: what each kind of line does to the display
-// settings and to the full-screen question, and how the file is cut into pieces.
+// settings and to the full-screen question, and how the file is cut into lines.
 #include "app/settings.h"
 
 #include "scratch_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace std::string_literals;
@@ -27,11 +33,12 @@ struct SettingsCase {
   bool ask;
 };
 
-// A 99-character piece that ends inside a number: "width=", 90 spaces, "102"; the "4" that follows
-// is the next piece, a key with no equals sign.
-const std::string kNumberCutAt99 = "width=" + std::string(90, ' ') + "1024\n";
-// A comment of 99 characters; the rest of the line is read as a line of its own.
-const std::string kCommentCutAt99 = "/" + std::string(98, 'x') + "width=640\n";
+// Lines longer than any fixed buffer are read whole: a number after 90 spaces keeps all its digits,
+// and nothing at the end of a long comment counts as a setting, however the length falls.
+const std::string kLongNumberLine = "width=" + std::string(90, ' ') + "1024\n";
+std::string LongComment(std::size_t length, const std::string &tail) {
+  return "// " + std::string(length, 'x') + tail + "\n";
+}
 
 std::vector<SettingsCase> SettingsCases() {
   std::vector<SettingsCase> cases = {
@@ -65,8 +72,15 @@ std::vector<SettingsCase> SettingsCases() {
        "width=99999999999999999999999999999999\nheight=-99999999999999999999999999999999\ncolorbit=4294967312\n"s,
        INT_MAX, INT_MIN, INT_MAX, true, false},
       {"last line without line feed", "height=768\nwidth=1024"s, 1024, 768, 16, true, false},
-      {"piece of 99 characters cut inside a number", kNumberCutAt99, 102, 600, 16, true, false},
-      {"rest of a long comment is a line", kCommentCutAt99, 640, 600, 16, true, false},
+      {"number after 90 spaces", kLongNumberLine, 1024, 600, 16, true, false},
+      {"long comment ending in a width", "width=640\n" + LongComment(96, "width = 320"), 640, 600, 16, true,
+       false},
+      {"long comment ending in a bad width", "width=640\n" + LongComment(96, "width = -1"), 640, 600, 16,
+       true, false},
+      {"very long comment", LongComment(100000, "fullscreen=n") + "height=700\n", 800, 700, 16, true, false},
+      {"value longer than 99 characters",
+       "colorbit=" + std::string(120, '0') + "24\n" + "width=" + std::string(200, '9') + "\n", INT_MAX, 600,
+       24, true, false},
       {"NUL ends the useful part of a piece",
        "width=6\0"s
        "40\nheight=768\n"s,
@@ -109,16 +123,77 @@ TEST(ReadSettings, AppliesEachKindOfLine) {
   }
 }
 
-struct Piece {
-  std::string line; // As a C string: up to its first NUL.
+// Anything but a regular file in place of the settings is treated as a missing file, at once (a
+// FIFO without a writer used to block the open for good), and said on standard error.
+TEST(ReadSettings, FileThatIsNoRegularFileIsTreatedAsMissing) {
+  const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+      {"FIFO", [] { ASSERT_EQ(mkfifo("data/init.txt", 0644), 0); }},
+      {"directory", [] { std::filesystem::create_directory("data/init.txt"); }},
+  };
+  for (const auto &[name, make] : cases) {
+    SCOPED_TRACE(name);
+    ScratchDirectory directory;
+    std::filesystem::create_directory("data");
+    make();
+    DisplaySettings = DisplaySettingsRecord{};
+    DisplaySettings.width = 1;
+
+    testing::internal::CaptureStderr();
+    bool ask = ReadSettings();
+    std::string diagnostic = testing::internal::GetCapturedStderr();
+
+    EXPECT_TRUE(ask);
+    EXPECT_EQ(DisplaySettings.width, 1); // Nothing was read.
+    EXPECT_NE(diagnostic.find("data/init.txt: not a regular file"), std::string::npos) << diagnostic;
+    EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << diagnostic;
+  }
+}
+
+TEST(ReadSettings, MissingFileIsNotWorthAWord) {
+  ScratchDirectory directory;
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(ReadSettings());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A side no window can have still goes to window creation, which fails with its box; standard error
+// says which setting is out of which range.
+TEST(ReadSettings, WindowSideOutOfRangeIsNamed) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"width=-640\n", "data/init.txt: width = -640 is outside 1..16384 pixels"},
+      {"height=16385\n", "data/init.txt: height = 16385 is outside 1..16384 pixels"},
+      {"width=1\nheight=16384\ncolorbit=-8\n", ""},
+      {"width=0\nheight=0\n", ""},
+  };
+  for (const auto &[file, expected] : cases) {
+    SCOPED_TRACE(file);
+    ScratchDirectory directory;
+    ScratchDirectory::Write("data/init.txt", file);
+    DisplaySettings = DisplaySettingsRecord{};
+
+    testing::internal::CaptureStderr();
+    ReadSettings();
+    std::string diagnostic = testing::internal::GetCapturedStderr();
+
+    if (expected.empty()) {
+      EXPECT_EQ(diagnostic, "");
+    } else {
+      EXPECT_NE(diagnostic.find(expected), std::string::npos) << diagnostic;
+      EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << diagnostic;
+    }
+  }
+  EXPECT_EQ(DisplaySettings.width, 800);
+}
+
+struct Line {
   std::string key;
   std::string value;
 };
 
-struct PieceCase {
+struct LineCase {
   const char *name;
   std::string file;
-  std::vector<Piece> pieces;
+  std::vector<Line> lines;
 };
 
 std::FILE *FileWith(const std::string &bytes) {
@@ -128,71 +203,55 @@ std::FILE *FileWith(const std::string &bytes) {
   return file;
 }
 
-TEST(ReadSettingLine, CutsTheFileIntoPieces) {
-  const std::string k98(98, 'k');
+TEST(ReadSettingLine, ReadsEachLineWhole) {
   const std::string k99(99, 'k');
-  const std::vector<PieceCase> cases = {
+  const std::string k5000(5000, 'k');
+  const std::vector<LineCase> cases = {
       {"empty file", "", {}},
-      {"empty line", "\n", {{"\n", "", ""}}},
-      {"end of file without line feed", "a=b", {{"a=b", "a", "b"}}},
-      {"line feed ends a piece", "a=1\nb=2\n", {{"a=1\n", "a", "1"}, {"b=2\n", "b", "2"}}},
-      {"98 characters and the line feed are one piece",
-       k98 + "\nx=1\n",
-       {{k98 + "\n", k98, ""}, {"x=1\n", "x", "1"}}},
-      {"99 characters leave the line feed for the next piece", k99 + "\n", {{k99, k99, ""}, {"\n", "", ""}}},
-      {"a longer line goes on in the next piece", k99 + "=5\n", {{k99, k99, ""}, {"=5\n", "", "5"}}},
-      {"spaces and tabs dropped, CR kept", " k e y\t= v a l\r\n", {{" k e y\t= v a l\r\n", "key", "val\r"}}},
-      {"slash ends the walk", "k=v/w=x\n/y=z\n", {{"k=v/w=x\n", "k", "v"}, {"/y=z\n", "", ""}}},
-      {"first equals sign splits", "=a=b=\n", {{"=a=b=\n", "", "ab"}}},
-      // A NUL does not end the piece in the file: the bytes after it up to the line feed are
-      // consumed with it, and the next piece starts on the next line.
-      {"NUL inside a piece", "ab\0cd=1\nx=2\n"s, {{"ab", "ab", ""}, {"x=2\n", "x", "2"}}},
+      {"empty line", "\n", {{"", ""}}},
+      {"end of file without line feed", "a=b", {{"a", "b"}}},
+      {"line feed ends a line", "a=1\nb=2\n", {{"a", "1"}, {"b", "2"}}},
+      {"99 characters and the line feed are one line", k99 + "\nx=1\n", {{k99, ""}, {"x", "1"}}},
+      {"a long line is one line", k5000 + "=5\nx=1\n", {{k5000, "5"}, {"x", "1"}}},
+      {"a long comment is one line", "/" + k5000 + "=5\nx=1\n", {{"", ""}, {"x", "1"}}},
+      {"spaces and tabs dropped, CR kept", " k e y\t= v a l\r\n", {{"key", "val\r"}}},
+      {"slash ends the walk", "k=v/w=x\n/y=z\n", {{"k", "v"}, {"", ""}}},
+      {"first equals sign splits", "=a=b=\n", {{"", "ab"}}},
+      // A NUL ends the useful part; the bytes after it up to the line feed are consumed with it.
+      {"NUL inside a line", "ab\0cd=1\nx=2\n"s, {{"ab", ""}, {"x", "2"}}},
       {"NUL after the equals sign",
        "k=1\0"
        "2\n"s,
-       {{"k=1", "k", "1"}}},
-      {"NUL alone", "\0\n"s, {{"", "", ""}}},
+       {{"k", "1"}}},
+      {"NUL alone", "\0\n"s, {{"", ""}}},
   };
-  for (const PieceCase &row : cases) {
+  for (const LineCase &row : cases) {
     SCOPED_TRACE(row.name);
     std::FILE *file = FileWith(row.file);
-    char line[100];
-    char key[100];
-    char value[100];
-    for (const Piece &expected : row.pieces) {
-      ASSERT_TRUE(ReadSettingLine(line, file, key, value, 100));
-      EXPECT_EQ(std::string(line), expected.line);
-      EXPECT_EQ(std::string(key), expected.key);
-      EXPECT_EQ(std::string(value), expected.value);
+    std::string key;
+    std::string value;
+    for (const Line &expected : row.lines) {
+      ASSERT_TRUE(ReadSettingLine(file, key, value));
+      EXPECT_EQ(key, expected.key);
+      EXPECT_EQ(value, expected.value);
     }
-    std::memset(line, 'j', sizeof line);
-    EXPECT_FALSE(ReadSettingLine(line, file, key, value, 100));
-    EXPECT_EQ(line[0], '\0');
+    key = "j";
+    value = "j";
+    EXPECT_FALSE(ReadSettingLine(file, key, value));
+    EXPECT_EQ(key, "");
+    EXPECT_EQ(value, "");
     std::fclose(file);
   }
 }
 
-TEST(ReadSettingLine, ReadErrorEndsWithAnEmptyLine) {
+TEST(ReadSettingLine, ReadErrorEndsTheFile) {
   std::FILE *file = std::fopen("/dev/null", "wb");
   ASSERT_NE(file, nullptr);
-  char line[100];
-  char key[100];
-  char value[100];
-  std::memset(line, 'j', sizeof line);
-  EXPECT_FALSE(ReadSettingLine(line, file, key, value, 100));
-  EXPECT_EQ(line[0], '\0');
-  std::fclose(file);
-}
-
-// Room for no character at all is nothing read, not an endless run of empty pieces.
-TEST(ReadSettingLine, SizeOneReadsNothing) {
-  std::FILE *file = FileWith("width=1024\n");
-  char line[1];
-  char key[1];
-  char value[1];
-  line[0] = 'j';
-  EXPECT_FALSE(ReadSettingLine(line, file, key, value, 1));
-  EXPECT_EQ(line[0], '\0');
+  std::string key = "j";
+  std::string value = "j";
+  EXPECT_FALSE(ReadSettingLine(file, key, value));
+  EXPECT_EQ(key, "");
+  EXPECT_EQ(value, "");
   std::fclose(file);
 }
 

@@ -27,6 +27,7 @@ protected:
     fake::ResetScene();
     std::memset(KeyState, 0, sizeof KeyState);
     ResetKeyLatch();
+    failureExitRequested = false;
     DisplaySettings = DisplaySettingsRecord{};
     windowActive = true;
     moduleInstance = nullptr;

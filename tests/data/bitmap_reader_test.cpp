@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -318,6 +319,20 @@ TEST_P(ReadableForm, GivesEveryPixelBottomRowFirst) {
   EXPECT_EQ(result.pixels, Expected(form));
 }
 
+// The fuzzer reads from memory; that path must give what the file gives.
+TEST_P(ReadableForm, FromMemoryAsFromTheFile) {
+  const Form &form = GetParam();
+  const Bytes bytes = Encode(form);
+  RgbImage *image = DecodeBitmapImage(bytes.data(), bytes.size());
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, form.width);
+  EXPECT_EQ(image->height, form.height);
+  EXPECT_EQ(Bytes(image->pixels, image->pixels + std::size_t(image->width) * image->height * 3),
+            Expected(form));
+  std::free(image->pixels);
+  std::free(image);
+}
+
 // A file cut anywhere must not crash the reader, and must never give a wrong picture. An
 // uncompressed file cut before its last pixel byte gives nothing; a cut run-length file may give the
 // rows it still holds.
@@ -523,6 +538,23 @@ TEST(BitmapReader, GivesNothingForPathsWithoutAFile) {
   for (const char *path :
        {static_cast<const char *>(nullptr), "", "/nonexistent/korvale/x.bmp", directory.c_str()})
     EXPECT_FALSE(Read(path).loaded) << (path ? path : "null");
+}
+
+// A FIFO in place of the image used to block the open for good; like any file that is no regular
+// file it now gives nothing at once, with one line on standard error that says why.
+TEST(BitmapReader, GivesNothingForAFifoAndSaysSo) {
+  const std::string path = testing::TempDir() + "korvale-fifo-" + std::to_string(getpid()) + ".bmp";
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(Read(path.c_str()).loaded);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvale: " + path + ": not a regular file (a FIFO)\n");
+  unlink(path.c_str());
+}
+
+TEST(BitmapReader, GivesNothingForNoBytes) {
+  const std::uint8_t none = 0;
+  EXPECT_EQ(DecodeBitmapImage(nullptr, 0), nullptr);
+  EXPECT_EQ(DecodeBitmapImage(&none, 0), nullptr);
 }
 
 } // namespace

@@ -525,10 +525,14 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     return;
   }
   fs::remove(data / "init.txt", error);
+  for (const std::string &name : options.removedData)
+    fs::remove(data / name, error);
   if (options.initText && options.executable.empty()) {
     std::ofstream init(data / "init.txt", std::ios::binary);
     init << *options.initText;
   }
+  if (options.prepareData)
+    options.prepareData(data.string());
 
   std::string stdoutPath = directory_ + "/stdout.txt";
   std::string stderrPath = directory_ + "/stderr.txt";
@@ -549,14 +553,13 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     for (const auto &[name, value] : options.environment)
       setenv(name.c_str(), value.c_str(), 1);
-    // In sanitizer builds the program is checked for memory errors here, not for leaks: Mesa
-    // unloads its driver when the X connection closes, so its exit-time allocations cannot be told
-    // from ours, and recording whole stacks to tell them apart deadlocks the slow unwinder against
-    // LLVM's registration of its JIT code. Leaks are checked in process and under valgrind.
-    const char *asan = getenv("ASAN_OPTIONS");
-    std::string sanitizerOptions = asan != nullptr && *asan != '\0' ? std::string(asan) + ":" : std::string();
-    setenv("ASAN_OPTIONS", (sanitizerOptions + "detect_leaks=0").c_str(), 1);
-    Exec({options.executable.empty() ? std::string(KORVALE_BINARY) : options.executable});
+    // In sanitizer builds the program's own leak check runs when it exits, and a report changes its
+    // exit status, which the tests check: the backend keeps the GL driver and the other libraries
+    // loaded until then, so that their exit-time allocations stay reachable or can be suppressed.
+    if (!options.command.empty())
+      Exec(options.command);
+    else
+      Exec({options.executable.empty() ? std::string(KORVALE_BINARY) : options.executable});
   }
   setpgid(pid, pid);
   pid_ = pid;

@@ -34,12 +34,14 @@
 //                                    SavePpm(path) to look at a failure.
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
-//                                    data/ and options.initText as data/init.txt (none when unset),
-//                                    with SDL_VIDEODRIVER=x11 and standard input from /dev/null; or
-//                                    options.executable (an installed korvale) in a fresh directory
-//                                    without data/. options.environment adds variables. Running(),
-//                                    WaitForExit(seconds) -> exit code (128 + signal when killed),
-//                                    Kill(), Stdout(), Stderr().
+//                                    data/ (less options.removedData) and options.initText as
+//                                    data/init.txt (none when unset), with SDL_VIDEODRIVER=x11 and
+//                                    standard input from /dev/null; options.prepareData may change
+//                                    that copy first, and options.command starts another program
+//                                    there instead. Or options.executable (an installed korvale) in a
+//                                    fresh directory without data/. options.environment adds
+//                                    variables. Running(), WaitForExit(seconds) -> exit code (128 +
+//                                    signal when killed), Kill(), Stdout(), Stderr().
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
 // A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
@@ -161,10 +163,16 @@ private:
 std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box);
 
 struct ProgramOptions {
-  std::optional<std::string> initText; // Contents of data/init.txt; no file when unset.
+  std::optional<std::string> initText;       // Contents of data/init.txt; no file when unset.
+  std::vector<std::string> removedData = {}; // Files of data/ taken out of the copy, such as "trava.bmp".
+  // The program and its arguments; empty: korvale itself. The Windows tests start korvale.exe
+  // through tools/wine-run here.
+  std::vector<std::string> command = {};
   // Started instead of the build's korvale when set, in a scratch directory without data/.
   std::string executable = {};
   std::vector<std::pair<std::string, std::string>> environment = {}; // Set for the program.
+  // Changes the copy of data/ before the program starts (its path is given), e.g. to damage a file.
+  std::function<void(const std::string &data)> prepareData = nullptr;
 };
 
 class Program {

@@ -62,11 +62,13 @@ std::string OtherWindows(const XServer &server) {
   return names;
 }
 
-void ExpectExitsWithZero(Program &program) {
+void ExpectExitsWith(Program &program, int status) {
   std::optional<int> code = program.WaitForExit(kExitSeconds);
   ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program.Stderr();
-  EXPECT_EQ(*code, 0) << "stderr: " << program.Stderr();
+  EXPECT_EQ(*code, status) << "stderr: " << program.Stderr();
 }
+
+void ExpectExitsWithZero(Program &program) { ExpectExitsWith(program, 0); }
 
 void ClickButton(const XServer &server, const WindowInfo &box, std::size_t index, std::size_t buttonCount) {
   std::vector<e2e::Point> buttons = e2e::MessageBoxButtons(server.Screenshot(), box);
@@ -179,7 +181,7 @@ TEST_F(ShellTest, SizeTheScreenLacksAsksToGoOnInAWindowAndYesGivesOne) {
   server.KeyUp("Escape");
 }
 
-TEST_F(ShellTest, SizeTheScreenLacksAnsweredNoEndsAfterSayingSo) {
+TEST_F(ShellTest, SizeTheScreenLacksAnsweredNoEndsAfterSayingSoWithStatusOne) {
   Program program(server, {Settings(800, 600, true)});
   std::optional<WindowInfo> refused = server.WaitForWindow(kModeCaption, kAppearSeconds);
   ASSERT_TRUE(refused) << "stderr: " << program.Stderr();
@@ -195,7 +197,7 @@ TEST_F(ShellTest, SizeTheScreenLacksAnsweredNoEndsAfterSayingSo) {
   for (const WindowInfo &window : server.Windows())
     EXPECT_NE(window.name, "Korvale") << "a window was made after No";
   ASSERT_TRUE(server.KeyToWindow(closing->id, "Return"));
-  ExpectExitsWithZero(program);
+  ExpectExitsWith(program, 1); // Full screen declined: the start failed.
 }
 
 // An X server without the core fonts SDL's boxes need shows no box at all. Each box then writes its

@@ -3,7 +3,7 @@
 // F1 and Esc, driven through the X server and checked on screenshots. Text on screen is read cell by
 // cell against the glyphs of the program's own font sheet.
 #include "harness.h"
-#include "platform/bitmap_reader.h"
+#include "screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +21,13 @@
 
 namespace {
 
+using e2e::FontSheet;
 using e2e::Image;
 using e2e::Program;
+using e2e::ReadText;
 using e2e::Rect;
 using e2e::Rgb;
+using e2e::Text;
 using e2e::WindowInfo;
 using e2e::XServer;
 
@@ -40,101 +43,6 @@ const char *const kCaptions[] = {
     "Kresli_ArrayElement",
     "Kresli_glBegin_ - direct draw with glBegin..",
 };
-
-// The font sheet's glyphs: white on black, 16 x 16 cells; set 1 is 128 glyphs further on. Every
-// glyph's ink lies within the 11 pixels a character advances, so each text cell on screen is its own
-// glyph blended over the scene: white where the glyph is white, the scene where it is black.
-class FontSheet {
-public:
-  explicit FontSheet(const std::string &path) {
-    if (RgbImage *image = ReadBitmapImage(path.c_str())) {
-      width_ = image->width;
-      height_ = image->height;
-      red_.assign(image->pixels, image->pixels + static_cast<size_t>(width_) * height_ * 3);
-      std::free(image->pixels);
-      std::free(image);
-    }
-  }
-  bool Ok() const { return width_ == 256 && height_ == 256; }
-
-  // Texel (x, y) of glyph g, y counted from the top of its cell.
-  int Texel(int glyph, int x, int y) const {
-    int sheetX = glyph % 16 * 16 + x, sheetY = 255 - (glyph / 16 * 16 + y); // The image is bottom-up.
-    return red_[(static_cast<size_t>(sheetY) * width_ + sheetX) * 3];
-  }
-
-private:
-  int width_ = 0, height_ = 0;
-  std::vector<unsigned char> red_;
-};
-
-// Characters and their sets ('0', '1', '*' for a glyph alike in both) read from text cells, and how far the
-// screen is from the glyphs read (the sum of channel differences).
-struct Text {
-  std::string chars, sets;
-  double error = 0;
-  std::string Trimmed() const { return chars.substr(0, chars.find_last_not_of(' ') + 1); }
-};
-
-// The printable character, in either set, whose glyph in the text colour best explains each cell:
-// per channel the glyph times the colour, plus the scene times one minus that, the scene taken as
-// the mean of the cell where the glyph is black. Unprinted cells read as spaces.
-Text ReadText(const Image &screen, const FontSheet &font, const Rect &window, int column, int row, int length,
-              const double (&colour)[3] = {1.0, 1.0, 1.0}) {
-  Text text;
-  for (int i = 0; i < length; ++i) {
-    const int x0 = window.x + 11 * (column + i), y0 = window.y + 16 * row;
-    if (x0 + 11 > screen.Width() || y0 + 16 > screen.Height())
-      break;
-    Rgb cell[16][11];
-    for (int y = 0; y < 16; ++y)
-      for (int x = 0; x < 11; ++x)
-        cell[y][x] = screen.At(x0 + x, y0 + y);
-    double bestError = 1e300;
-    char bestChar = '?', bestSet = '?';
-    double errors[2][127] = {};
-    for (int set = 0; set <= 1; ++set) {
-      for (int code = 32; code < 127; ++code) {
-        const int glyph = code - 32 + 128 * set;
-        double scene[3] = {0, 0, 0};
-        int blank = 0;
-        for (int y = 0; y < 16; ++y) {
-          for (int x = 0; x < 11; ++x) {
-            if (font.Texel(glyph, x, y) == 0) {
-              scene[0] += cell[y][x].r, scene[1] += cell[y][x].g, scene[2] += cell[y][x].b;
-              ++blank;
-            }
-          }
-        }
-        for (double &channel : scene)
-          channel = blank > 0 ? channel / blank : 0.0;
-        double error = 0;
-        for (int y = 0; y < 16; ++y) {
-          for (int x = 0; x < 11; ++x) {
-            const double texel = font.Texel(glyph, x, y) / 255.0;
-            const int actual[3] = {cell[y][x].r, cell[y][x].g, cell[y][x].b};
-            for (int c = 0; c < 3; ++c) {
-              const double source = texel * colour[c];
-              error += std::abs(actual[c] - (255.0 * source + scene[c] * (1.0 - source)));
-            }
-          }
-        }
-        errors[set][code] = error;
-        if (error < bestError) {
-          bestError = error;
-          bestChar = static_cast<char>(code);
-          bestSet = static_cast<char>('0' + set);
-        }
-      }
-    }
-    text.chars += bestChar;
-    // A few glyphs, such as '_', are the same in both sets.
-    const bool either = errors[0][static_cast<int>(bestChar)] == errors[1][static_cast<int>(bestChar)];
-    text.sets += bestChar == ' ' ? ' ' : either ? '*' : bestSet;
-    text.error += bestError;
-  }
-  return text;
-}
 
 struct Overlay {
   std::string rate, triangles, perSecond, caption, captionSets, label1, label2;

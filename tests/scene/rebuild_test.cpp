@@ -127,6 +127,7 @@ protected:
     scripted::Reset();
     for (unsigned char &key : KeyState)
       key = 0;
+    failureExitRequested = false;
     DisplaySettings = DisplaySettingsRecord{};
     scripted::UseRealGl(true);
     events.clear();

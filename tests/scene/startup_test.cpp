@@ -22,6 +22,7 @@ protected:
     // Process state as at program start, whatever an earlier test left.
     for (unsigned char &key : KeyState)
       key = 0;
+    failureExitRequested = false;
     DisplaySettings = DisplaySettingsRecord{};
     scripted::UseRealGl(true);
     // No data/init.txt: the program asks about full screen; run in a window.
@@ -50,7 +51,7 @@ protected:
 
 TEST_F(StartupTest, MissingHeightMapEndsWithoutPresentingAFrame) {
   std::remove("data/height_map.raw");
-  WinMain(nullptr, nullptr, nullptr, 0);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 1);
   auto boxes = BoxesAfterQuestion();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].text, "Nemozem otvorit data/height_map.raw !");
@@ -61,7 +62,7 @@ TEST_F(StartupTest, MissingHeightMapEndsWithoutPresentingAFrame) {
 
 TEST_F(StartupTest, MissingTextureFailsWindowCreation) {
   std::remove("data/trava.bmp");
-  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 1);
   auto boxes = BoxesAfterQuestion();
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, "Chyba na\xE8\xEDtania obr\xE1zka.");

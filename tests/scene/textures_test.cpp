@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -175,6 +177,15 @@ TEST(LoadBitmapFile, GivesTheReadersImageOrNothing) {
   EXPECT_EQ(LoadBitmapFile(nullptr), nullptr);
   EXPECT_EQ(LoadBitmapFile("data/none.bmp"), nullptr);
   EXPECT_EQ(LoadBitmapFile("data/text.bmp"), nullptr);
+  // Neither a FIFO (whose open used to block for good) nor a directory is a file to read.
+  ASSERT_EQ(mkfifo("data/fifo.bmp", 0644), 0);
+  ASSERT_EQ(mkdir("data/folder.bmp", 0755), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadBitmapFile("data/fifo.bmp"), nullptr);
+  EXPECT_EQ(LoadBitmapFile("data/folder.bmp"), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "korvale: data/fifo.bmp: not a regular file (a FIFO)\n"
+            "korvale: data/folder.bmp: not a regular file (a directory)\n");
   RgbImage *image = LoadBitmapFile("data/small.bmp");
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 3);

@@ -7,8 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -18,6 +24,7 @@ protected:
   void SetUp() override {
     scripted::Reset();
     std::memset(KeyState, 0, sizeof KeyState);
+    failureExitRequested = false;
   }
 };
 
@@ -179,7 +186,35 @@ TEST_F(HeightFieldTest, NoMemoryForTheSamplesIsReportedAndLeavesFlatGround) {
   EXPECT_EQ(field.GroundClassAt(300, 7), 2);
 }
 
-TEST_F(HeightFieldTest, FilesOfTheWrongSizeAreReadSilently) {
+// Anything but a regular file is reported as a file that cannot be opened, at once: a FIFO without a
+// writer used to block the open for good, and a directory read as a flat plain without a word.
+TEST_F(HeightFieldTest, FileThatIsNoRegularFileIsReportedAsUnopenable) {
+  const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("data/height_map.raw", 0644), 0); }},
+      {"a directory", [] { std::filesystem::create_directory("data/height_map.raw"); }},
+  };
+  for (const auto &[kind, make] : cases) {
+    SCOPED_TRACE(kind);
+    SetUp();
+    HeightMapDirectory directory;
+    ASSERT_TRUE(directory.Ok());
+    make();
+
+    testing::internal::CaptureStderr();
+    HeightField field;
+    const std::string diagnostic = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(scripted::MessageBoxes().size(), 1u);
+    EXPECT_EQ(scripted::MessageBoxes()[0].text, "Nemozem otvorit data/height_map.raw !");
+    EXPECT_EQ(KeyState[VK_ESCAPE], 1);
+    EXPECT_TRUE(failureExitRequested);
+    EXPECT_EQ(diagnostic, std::string("korvale: data/height_map.raw: not a regular file (") + kind + ")\n");
+    ASSERT_NE(field.samples, nullptr);
+    EXPECT_EQ(field.HeightAt(0.0f, 0.0f), 0.0f);
+  }
+}
+
+TEST_F(HeightFieldTest, FilesOfTheWrongSizeAreReadWithoutABoxButWithALine) {
   // A short file fills the samples it covers and leaves the rest 0; a long one is cut at 65,536.
   std::vector<unsigned char> full = MakeHeightMap(Sample);
   std::vector<unsigned char> longer = full;
@@ -199,12 +234,21 @@ TEST_F(HeightFieldTest, FilesOfTheWrongSizeAreReadSilently) {
     SCOPED_TRACE(c.what);
     scripted::Reset();
     std::memset(KeyState, 0, sizeof KeyState);
+    failureExitRequested = false;
     HeightMapDirectory directory(c.file);
     ASSERT_TRUE(directory.Ok());
+    testing::internal::CaptureStderr();
     HeightField field;
+    const std::string diagnostic = testing::internal::GetCapturedStderr();
 
     EXPECT_TRUE(scripted::MessageBoxes().empty());
     EXPECT_EQ(KeyState[VK_ESCAPE], 0);
+    EXPECT_FALSE(failureExitRequested);
+    if (c.file.size() == 256 * 256)
+      EXPECT_EQ(diagnostic, "");
+    else
+      EXPECT_EQ(diagnostic, "korvale: data/height_map.raw has " + std::to_string(c.file.size()) +
+                                " bytes; 65536 were expected (256 x 256 samples)\n");
     ASSERT_NE(field.samples, nullptr);
     std::vector<unsigned char> expected(256 * 256, 0);
     std::copy_n(c.file.begin(), std::min<std::size_t>(c.file.size(), expected.size()), expected.begin());

@@ -1,19 +1,21 @@
 #include "height_map_fixture.h"
 
+#include "temporary_directory.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 HeightMapDirectory::HeightMapDirectory() {
   std::error_code error;
   previous_ = std::filesystem::current_path(error).string();
-  std::string pattern = (std::filesystem::temp_directory_path(error) / "korvale-heightmap-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
+  path_ = MakeTemporaryDirectory("korvale-heightmap");
+  if (path_.empty())
     return;
-  path_ = pattern;
   std::filesystem::create_directory(path_ + "/data", error);
-  ok_ = !error && chdir(path_.c_str()) == 0;
+  if (!error)
+    std::filesystem::current_path(path_, error);
+  ok_ = !error;
 }
 
 HeightMapDirectory::HeightMapDirectory(const std::vector<unsigned char> &bytes) : HeightMapDirectory() {
@@ -27,9 +29,9 @@ HeightMapDirectory::HeightMapDirectory(const std::vector<unsigned char> &bytes) 
 }
 
 HeightMapDirectory::~HeightMapDirectory() {
-  if (!previous_.empty())
-    static_cast<void>(chdir(previous_.c_str()));
   std::error_code error;
+  if (!previous_.empty())
+    std::filesystem::current_path(previous_, error);
   if (!path_.empty())
     std::filesystem::remove_all(path_, error);
 }

@@ -31,6 +31,7 @@ protected:
   void SetUp() override {
     scripted::Reset();
     std::memset(KeyState, 0, sizeof KeyState);
+    failureExitRequested = false;
     ASSERT_TRUE(gl_.Ok()) << gl_.Error();
     ASSERT_TRUE(gl_.MakeCurrent()); // The backend's reset releases the current context.
   }
@@ -333,6 +334,7 @@ TEST_F(TerrainTest, NoMemoryForAMeshArrayLeavesAnEmptyListAndNoClientArrays) {
     scripted::Reset();
     ASSERT_TRUE(gl_.MakeCurrent()); // The backend's reset releases the current context.
     std::memset(KeyState, 0, sizeof KeyState);
+    failureExitRequested = false;
     FailArrayAllocations(c.failing);
     terrain = new Terrain;
     EXPECT_EQ(PendingAllocationFailures(), 0);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <array>
 #include <cstdlib>
@@ -31,10 +33,18 @@ ToolRun RunTool(const std::string &input, const std::string &arguments = "") {
   const std::string base =
       testing::TempDir() + "korvale_spans_" + testing::UnitTest::GetInstance()->current_test_info()->name();
   std::ofstream(base + ".in", std::ios::binary) << input;
+#ifdef _WIN32
+  // cmd.exe quotes with double quotes and drops the outermost pair; the status is the exit code.
+  const std::string command = "\"\"" + std::string(KORVALE_SPANS_TOOL) + "\" " + arguments + " < \"" + base +
+                              ".in\" > \"" + base + ".out\" 2> \"" + base + ".err\"\"";
+  const int exitCode = std::system(command.c_str());
+#else
   const std::string command = std::string("'") + KORVALE_SPANS_TOOL + "' " + arguments + " < '" + base +
                               ".in' > '" + base + ".out' 2> '" + base + ".err'";
   const int status = std::system(command.c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(base + ".out"), ReadAll(base + ".err")};
+  const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+  return {exitCode, ReadAll(base + ".out"), ReadAll(base + ".err")};
 }
 
 // The line the tool should print for a pose, from the operations themselves.

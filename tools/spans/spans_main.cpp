@@ -5,7 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
+#include "pose_line.h"
 #include "visibility/row_spans.h"
 
 namespace {
@@ -13,7 +18,6 @@ namespace {
 constexpr int kRows = 256;
 constexpr int kMaxLine = 1024;   // Characters of one pose line, the newline excluded.
 constexpr float kRadius = 40.0f; // The distance the viewer trims to.
-constexpr int kFields = 8;
 constexpr int kBadInput = 2;
 
 const char kUsage[] =
@@ -38,13 +42,6 @@ const char kUsage[] =
     "than 0 or 1, more than 1024 characters) stops the run with a message on standard error that\n"
     "names its line number, and exit code 2; the poses before it have been printed.\n";
 
-struct Pose {
-  Vector3 position;
-  Vector3 direction;
-  bool sHeld;
-  bool shiftHeld;
-};
-
 enum class LineRead { kLine, kEnd, kTooLong };
 
 // Reads one line without its newline into line (kMaxLine + 1 characters); a last line without a
@@ -59,53 +56,6 @@ LineRead ReadLine(char *line, int &length) {
   }
   line[length] = '\0';
   return c == EOF && length == 0 ? LineRead::kEnd : LineRead::kLine;
-}
-
-// Splits the pose line into its fields and reads them; on failure writes the reason to error.
-bool ParsePose(char *line, int length, Pose &pose, char *error, std::size_t errorSize) {
-  char *fields[kFields];
-  int fieldLengths[kFields];
-  int count = 0;
-  for (int i = 0; i < length;) {
-    if (std::isspace(static_cast<unsigned char>(line[i]))) {
-      line[i++] = '\0';
-      continue;
-    }
-    const int start = i;
-    while (i < length && !std::isspace(static_cast<unsigned char>(line[i])))
-      ++i;
-    if (count < kFields) {
-      fields[count] = line + start;
-      fieldLengths[count] = i - start;
-    }
-    ++count;
-  }
-  if (count != kFields) {
-    std::snprintf(error, errorSize, "expected 8 fields (x y z dx dy dz s shift), found %d", count);
-    return false;
-  }
-  static const char *const kNames[kFields] = {"x", "y", "z", "dx", "dy", "dz", "s", "shift"};
-  float numbers[6];
-  for (int i = 0; i < 6; ++i) {
-    char *end = nullptr;
-    numbers[i] = std::strtof(fields[i], &end);
-    // The whole field must be read; a NUL byte inside it stops strtof short as well.
-    if (end != fields[i] + fieldLengths[i]) {
-      std::snprintf(error, errorSize, "field %d (%s) is not a number", i + 1, kNames[i]);
-      return false;
-    }
-  }
-  bool flags[2];
-  for (int i = 0; i < 2; ++i) {
-    const char *field = fields[6 + i];
-    if (fieldLengths[6 + i] != 1 || (field[0] != '0' && field[0] != '1')) {
-      std::snprintf(error, errorSize, "field %d (%s) must be 0 or 1", 7 + i, kNames[6 + i]);
-      return false;
-    }
-    flags[i] = field[0] == '1';
-  }
-  pose = {{numbers[0], numbers[1], numbers[2]}, {numbers[3], numbers[4], numbers[5]}, flags[0], flags[1]};
-  return true;
 }
 
 char *AppendArray(char *out, const char *name, const int *values) {
@@ -128,6 +78,10 @@ char *AppendArray(char *out, const char *name, const int *values) {
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+  // The same bytes on every system: text mode would put a carriage return before each line feed.
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
   bool wedgeOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--wedge") == 0) {

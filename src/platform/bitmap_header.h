@@ -1,0 +1,12 @@
+// The checks that the BMP readers make on a file's headers before they let a decoder near it.
+#pragma once
+
+#include <cstddef>
+
+// Bytes of the file that the check reads: the file header, then of the bitmap header its size, the
+// two dimensions and, in the info forms, the plane count, the depth and the compression.
+constexpr std::size_t kBitmapProbeSize = 14 + 20;
+
+// Whether the first `length` bytes of a file (at most kBitmapProbeSize are looked at) start a BMP
+// that the decoders read correctly and whose size is sane.
+bool BitmapHeaderReadable(const unsigned char *probe, std::size_t length);
