@@ -6,6 +6,7 @@
 #include "platform/bitmap_reader.h"
 
 #include "platform/bitmap_header.h"
+#include "platform/regular_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -24,17 +25,18 @@ std::uint32_t Le32(const unsigned char *p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
 }
 
-bool ReadFile(const char *path, Bytes &bytes) {
-  std::FILE *file = std::fopen(path, "rb");
-  if (file == nullptr)
-    return false;
+// The whole file, read only when it is a regular file; null, or the reason it could not be read.
+const char *ReadFile(const char *path, Bytes &bytes) {
+  RegularFileResult opened = OpenRegularFile(path, "rb");
+  if (opened.file == nullptr)
+    return opened.error;
   unsigned char chunk[65536];
   std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+  while ((got = std::fread(chunk, 1, sizeof chunk, opened.file)) > 0)
     bytes.insert(bytes.end(), chunk, chunk + got);
-  const bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
+  const bool ok = std::ferror(opened.file) == 0;
+  std::fclose(opened.file);
+  return ok ? nullptr : "read error";
 }
 
 // One channel of a bit-field pixel, scaled to 8 bits.
@@ -239,19 +241,20 @@ bool DecodeRunLength(const Bytes &file, std::size_t at, const Picture &picture, 
 
 } // namespace
 
-RgbImage *ReadBitmapImage(const char *path) {
-  if (path == nullptr)
+RgbImage *DecodeBitmapImage(const void *bytes, std::size_t size) {
+  if (bytes == nullptr)
     return nullptr;
-  Bytes file;
-  if (!ReadFile(path, file) || !BitmapHeaderReadable(file.data(), file.size()))
+  const auto *begin = static_cast<const unsigned char *>(bytes);
+  const Bytes file(begin, begin + size);
+  if (!BitmapHeaderReadable(file.data(), file.size()))
     return nullptr;
   Picture picture;
   std::size_t pixelOffset = 0;
   if (!ReadHeaders(file, picture, pixelOffset))
     return nullptr;
 
-  const std::size_t size = static_cast<std::size_t>(picture.width) * picture.height * 3;
-  auto *pixels = static_cast<unsigned char *>(std::malloc(size));
+  const std::size_t pixelBytes = static_cast<std::size_t>(picture.width) * picture.height * 3;
+  auto *pixels = static_cast<unsigned char *>(std::malloc(pixelBytes));
   if (pixels == nullptr)
     return nullptr;
   const bool decoded = picture.compression == kRle8 || picture.compression == kRle4
@@ -265,5 +268,20 @@ RgbImage *ReadBitmapImage(const char *path) {
   image->width = picture.width;
   image->height = picture.height;
   image->pixels = pixels;
+  return image;
+}
+
+RgbImage *ReadBitmapImage(const char *path) {
+  if (path == nullptr)
+    return nullptr;
+  Bytes file;
+  const char *failure = ReadFile(path, file);
+  if (failure != nullptr) {
+    std::fprintf(stderr, "korvale: %s: %s\n", path, failure);
+    return nullptr;
+  }
+  RgbImage *image = DecodeBitmapImage(file.data(), file.size());
+  if (image == nullptr)
+    std::fprintf(stderr, "korvale: %s: not a BMP image this program can read\n", path);
   return image;
 }

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -20,10 +22,15 @@ inline const char *RegularFileFailure(int error, mode_t type) {
     return "not a regular file (a FIFO)";
   if (S_ISDIR(type))
     return "not a regular file (a directory)";
+#ifdef _WIN32
+  if (S_ISCHR(type))
+    return "not a regular file (a device)";
+#else
   if (S_ISCHR(type) || S_ISBLK(type))
     return "not a regular file (a device)";
   if (S_ISSOCK(type))
     return "not a regular file (a socket)";
+#endif
   return "not a regular file";
 }
 
@@ -38,6 +45,29 @@ struct RegularFileResult {
 // which makes a FIFO open at once), and the type is checked on the descriptor that was opened, so a
 // file swapped in between cannot slip through. O_NONBLOCK is cleared again for the reads.
 inline RegularFileResult OpenRegularFile(const char *path, const char *mode) {
+#ifdef _WIN32
+  // Windows has no FIFOs in the file system, and opening a directory fails; the type is still checked
+  // on the open file, so that a device name such as CON is refused as it is on Linux.
+  struct stat status = {};
+  // A directory cannot be opened there at all; name it as on Linux rather than by the open's error.
+  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+    return {nullptr, 0, 0, RegularFileFailure(0, status.st_mode)};
+  std::FILE *file = std::fopen(path, mode);
+  if (file == nullptr) {
+    int error = errno;
+    return {nullptr, 0, error, RegularFileFailure(error, 0)};
+  }
+  if (fstat(_fileno(file), &status) != 0) {
+    int error = errno;
+    std::fclose(file);
+    return {nullptr, 0, error, RegularFileFailure(error, 0)};
+  }
+  if (!S_ISREG(status.st_mode)) {
+    std::fclose(file);
+    return {nullptr, 0, 0, RegularFileFailure(0, status.st_mode)};
+  }
+  return {file, status.st_size, 0, nullptr};
+#else
   int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
@@ -63,4 +93,5 @@ inline RegularFileResult OpenRegularFile(const char *path, const char *mode) {
     return {nullptr, 0, error, RegularFileFailure(error, 0)};
   }
   return {file, status.st_size, 0, nullptr};
+#endif
 }

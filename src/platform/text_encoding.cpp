@@ -1,8 +1,16 @@
-// Windows-1250 to UTF-8 through the C library's iconv, which holds the code page's table.
+// Windows-1250 to UTF-8 through the system's own table of the code page: the C library's iconv on
+// Linux, MultiByteToWideChar on Windows.
 #include "platform/text_encoding.h"
 
 #include <cerrno>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 namespace {
 
@@ -10,6 +18,26 @@ const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD in UTF-8.
 
 } // namespace
 
+#ifdef _WIN32
+std::string Windows1250ToUtf8(const char *text) {
+  std::string result;
+  if (text == nullptr)
+    return result;
+  // Byte by byte, so that an undefined byte becomes one replacement and the rest still converts.
+  for (const char *c = text; *c != '\0'; ++c) {
+    wchar_t wide = 0;
+    char utf8[4];
+    int length = 0;
+    if (MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, c, 1, &wide, 1) == 1)
+      length = WideCharToMultiByte(CP_UTF8, 0, &wide, 1, utf8, sizeof utf8, nullptr, nullptr);
+    if (length > 0)
+      result.append(utf8, static_cast<std::size_t>(length));
+    else
+      result += kReplacement;
+  }
+  return result;
+}
+#else
 std::string Windows1250ToUtf8(const char *text) {
   std::string result;
   if (text == nullptr)
@@ -40,3 +68,4 @@ std::string Windows1250ToUtf8(const char *text) {
   iconv_close(converter);
   return result;
 }
+#endif

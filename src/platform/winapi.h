@@ -262,9 +262,6 @@ ATOM RegisterClassExA(const WNDCLASSEXA *windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
 HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-// The longest window side, in pixels, that CreateWindowExA makes; larger windows are no dependable X
-// window or GL viewport.
-constexpr int kLargestWindowSide = 16384;
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void *createParam);
 BOOL DestroyWindow(HWND window);
@@ -304,3 +301,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER *count);
 DWORD timeGetTime();
 
 #endif
+
+// The longest window side, in pixels, that the program asks for; larger windows are no dependable
+// window or GL viewport on either platform.
+constexpr int kLargestWindowSide = 16384;

@@ -127,7 +127,9 @@ TEST(ReadSettings, AppliesEachKindOfLine) {
 // FIFO without a writer used to block the open for good), and said on standard error.
 TEST(ReadSettings, FileThatIsNoRegularFileIsTreatedAsMissing) {
   const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+#ifndef _WIN32 // Windows has no FIFOs in its file system.
       {"FIFO", [] { ASSERT_EQ(mkfifo("data/init.txt", 0644), 0); }},
+#endif
       {"directory", [] { std::filesystem::create_directory("data/init.txt"); }},
   };
   for (const auto &[name, make] : cases) {

@@ -540,6 +540,7 @@ TEST(BitmapReader, GivesNothingForPathsWithoutAFile) {
     EXPECT_FALSE(Read(path).loaded) << (path ? path : "null");
 }
 
+#ifndef _WIN32 // Windows has no FIFOs in its file system.
 // A FIFO in place of the image used to block the open for good; like any file that is no regular
 // file it now gives nothing at once, with one line on standard error that says why.
 TEST(BitmapReader, GivesNothingForAFifoAndSaysSo) {
@@ -550,6 +551,7 @@ TEST(BitmapReader, GivesNothingForAFifoAndSaysSo) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvale: " + path + ": not a regular file (a FIFO)\n");
   unlink(path.c_str());
 }
+#endif
 
 TEST(BitmapReader, GivesNothingForNoBytes) {
   const std::uint8_t none = 0;

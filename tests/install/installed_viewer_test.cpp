@@ -221,11 +221,11 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
     std::ofstream(config / "korvale" / "init.txt", std::ios::binary) << start.userSettings;
 
   std::optional<Program> program;
-  program.emplace(server, e2e::ProgramOptions{std::nullopt,
-                                              Installed("bin/korvale").string(),
-                                              {{"HOME", home},
-                                               {"XDG_CONFIG_HOME", config.string()},
-                                               {"XDG_CACHE_HOME", home + "/cache"}}});
+  e2e::ProgramOptions options;
+  options.executable = Installed("bin/korvale").string();
+  options.environment = {
+      {"HOME", home}, {"XDG_CONFIG_HOME", config.string()}, {"XDG_CACHE_HOME", home + "/cache"}};
+  program.emplace(server, options);
   ASSERT_TRUE(program->Started()) << program->Error();
   EXPECT_FALSE(fs::exists(fs::path(program->Directory()) / "data"));
 

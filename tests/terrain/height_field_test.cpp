@@ -190,7 +190,9 @@ TEST_F(HeightFieldTest, NoMemoryForTheSamplesIsReportedAndLeavesFlatGround) {
 // writer used to block the open for good, and a directory read as a flat plain without a word.
 TEST_F(HeightFieldTest, FileThatIsNoRegularFileIsReportedAsUnopenable) {
   const std::vector<std::pair<const char *, std::function<void()>>> cases = {
+#ifndef _WIN32 // Windows has no FIFOs in its file system.
       {"a FIFO", [] { ASSERT_EQ(mkfifo("data/height_map.raw", 0644), 0); }},
+#endif
       {"a directory", [] { std::filesystem::create_directory("data/height_map.raw"); }},
   };
   for (const auto &[kind, make] : cases) {
