@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "core/key_state.h"
+#include "core/keys.h"
 #include "platform/process_heap.h"
 #include "platform/winapi.h"
 #include "scene/frame.h"
@@ -130,7 +131,6 @@ namespace {
 
 // --- Scenarios --------------------------------------------------------------------------------------
 
-constexpr int kKeyK = 0x4B;             // Held: the top view.
 constexpr int kFlightPeriod = 120;      // Frames per lap of the scripted flight.
 constexpr double kFlightRadius = 30.0;  // World units around the middle of the square.
 constexpr float kFlightAltitude = 4.0f; // Above the ground.

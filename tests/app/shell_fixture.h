@@ -25,10 +25,7 @@ protected:
     std::filesystem::remove("data/init.txt");
     scripted::Reset();
     fake::ResetScene();
-    std::memset(KeyState, 0, sizeof KeyState);
-    ResetKeyLatch();
-    failureExitRequested = false;
-    DisplaySettings = DisplaySettingsRecord{};
+    ResetProgramState();
     windowActive = true;
     moduleInstance = nullptr;
     pixelFormat = PIXELFORMATDESCRIPTOR{};

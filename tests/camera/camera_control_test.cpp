@@ -3,6 +3,7 @@
 
 #include "app/settings.h"
 #include "core/key_state.h"
+#include "core/keys.h"
 #include "height_map_fixture.h"
 #include "platform/scripted.h"
 #include "process_gl_context.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr int kKeyR = 0x52;
 constexpr float kRate = 50.0f; // Frames per second: 5 units per second are 0.1 per frame.
 constexpr float kStep = 0.1f;  // 5 / kRate.
 constexpr float kSlow = 0.02f; // 1 / kRate, with Shift.
@@ -94,9 +94,7 @@ protected:
     ASSERT_TRUE(gl.Ok()) << gl.Error();
     scripted::Reset();
     gl.MakeCurrent();
-    std::memset(KeyState, 0, sizeof KeyState);
-    flyingOn = false;
-    DisplaySettings = DisplaySettingsRecord{};
+    ResetProgramState();
     directory_ = std::make_unique<HeightMapDirectory>(MakeHeightMap(Sample));
     ASSERT_TRUE(directory_->Ok());
     heightField = new HeightField;
@@ -104,8 +102,7 @@ protected:
   void TearDown() override {
     delete heightField;
     heightField = nullptr;
-    flyingOn = false;
-    std::memset(KeyState, 0, sizeof KeyState);
+    ResetProgramState();
   }
 
   static void Place(Camera &camera, const Pose &pose) {

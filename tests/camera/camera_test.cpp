@@ -59,15 +59,13 @@ class CameraTest : public ::testing::Test {
 protected:
   void SetUp() override {
     scripted::Reset();
-    std::memset(KeyState, 0, sizeof KeyState);
-    flyingOn = false;
-    DisplaySettings = DisplaySettingsRecord{};
+    ResetProgramState();
     UseMap(MakeHeightMap(Sample));
   }
   void TearDown() override {
     delete heightField;
     heightField = nullptr;
-    flyingOn = false;
+    ResetProgramState();
   }
   void UseMap(const std::vector<unsigned char> &map) {
     delete heightField;

@@ -3,6 +3,7 @@
 
 #include "app/settings.h"
 #include "core/key_state.h"
+#include "core/keys.h"
 #include "glyph_grid.h"
 #include "platform/scripted.h"
 #include "scene/bitmap_font.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
-constexpr int kKeyH = 0x48;
 const char *const kCredit = "by the Korvale developers - see README.md";
 
 class OverlayTest : public ::testing::Test {
@@ -31,8 +31,7 @@ protected:
     ASSERT_TRUE(work.Ok());
     scripted::Reset();
     ASSERT_TRUE(gl.MakeCurrent());
-    std::memset(KeyState, 0, sizeof KeyState);
-    DisplaySettings = DisplaySettingsRecord{};
+    ResetProgramState();
     DisplaySettings.width = kWidth;
     DisplaySettings.height = kHeight;
     ASSERT_TRUE(fixtures::WriteTextures());
@@ -43,9 +42,7 @@ protected:
   }
   void TearDown() override {
     ReleaseScene();
-    std::memset(KeyState, 0, sizeof KeyState);
-    drawMode = 2;
-    framesPerSecond = 0.0f;
+    ResetProgramState();
   }
 
   // The overlay as the frame draws it: white, over a black screen.

@@ -3,6 +3,8 @@
 // standard rather than against itself.
 #include "platform/sdl_keys.h"
 
+#include "core/keys.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,7 +19,7 @@ struct KeyCase {
 constexpr KeyCase kProgramKeys[] = {
     {0x29, VK_ESCAPE, "Esc"},
     {0x3A, VK_F1, "F1"},
-    {0x15, 0x52, "R"},
+    {0x15, kKeyR, "R"},
     {0x52, VK_UP, "Up"},
     {0x51, VK_DOWN, "Down"},
     {0x4A, VK_HOME, "Home"},
@@ -28,12 +30,12 @@ constexpr KeyCase kProgramKeys[] = {
     {0x50, VK_LEFT, "Left"},
     {0x4E, VK_NEXT, "Page Down"},
     {0x4B, VK_PRIOR, "Page Up"},
-    {0x0E, 0x4B, "K"},
-    {0x0F, 0x4C, "L"},
-    {0x13, 0x50, "P"},
-    {0x17, 0x54, "T"},
-    {0x0A, 0x47, "G"},
-    {0x09, 0x46, "F"},
+    {0x0E, kKeyK, "K"},
+    {0x0F, kKeyL, "L"},
+    {0x13, kKeyP, "P"},
+    {0x17, kKeyT, "T"},
+    {0x0A, kKeyG, "G"},
+    {0x09, kKeyF, "F"},
     {0x57, VK_ADD, "keypad +"},
     {0x56, VK_SUBTRACT, "keypad -"},
     {0x1E, '1', "1"},
@@ -46,8 +48,8 @@ constexpr KeyCase kProgramKeys[] = {
     {0x25, '8', "8"},
     {0x26, '9', "9"},
     {0x27, '0', "0"},
-    {0x0B, 0x48, "H"},
-    {0x16, 0x53, "S"},
+    {0x0B, kKeyH, "H"},
+    {0x16, kKeyS, "S"},
     {0x28, VK_RETURN, "Return"},
     {0x3D, VK_F4, "F4"},
 };
@@ -85,7 +87,7 @@ TEST(KeyTranslation, AltF10AndAltItselfAreSystemKeys) {
   const Case cases[] = {
       {0x43, false, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F10, "F10 alone"},
       {0x3D, true, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F4, "Alt+F4"},
-      {0x15, true, WM_SYSKEYDOWN, WM_SYSKEYUP, 0x52, "Alt+R"},
+      {0x15, true, WM_SYSKEYDOWN, WM_SYSKEYUP, kKeyR, "Alt+R"},
       {0x3A, true, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_F1, "Alt+F1"},
       {0x29, true, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_ESCAPE, "Alt+Esc"},
       {0xE2, true, WM_SYSKEYDOWN, WM_SYSKEYUP, VK_MENU, "left Alt, down while held"},

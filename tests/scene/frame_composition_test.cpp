@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "camera/camera.h"
 #include "core/key_state.h"
+#include "core/keys.h"
 #include "glyph_grid.h"
 #include "platform/scripted.h"
 #include "scene/frame_timer.h"
@@ -24,8 +25,6 @@
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
-constexpr int kKeyF = 0x46, kKeyR = 0x52, kKeyG = 0x47, kKeyH = 0x48, kKeyK = 0x4B, kKeyL = 0x4C,
-              kKeyP = 0x50, kKeyT = 0x54;
 constexpr unsigned char kSand[3] = {200, 180, 120}; // The fixture's ground texture 1.
 
 struct Pixel {
@@ -39,8 +38,7 @@ protected:
     ASSERT_TRUE(work.Ok());
     scripted::Reset();
     ASSERT_TRUE(gl.MakeCurrent());
-    ResetFrameState();
-    DisplaySettings = DisplaySettingsRecord{};
+    ResetProgramState();
     DisplaySettings.width = kWidth;
     DisplaySettings.height = kHeight;
     ASSERT_TRUE(fixtures::WriteTextures());
@@ -57,18 +55,7 @@ protected:
   }
   void TearDown() override {
     ReleaseScene();
-    ResetFrameState();
-  }
-
-  static void ResetFrameState() {
-    std::memset(KeyState, 0, sizeof KeyState);
-    drawMode = 2;
-    lightingOn = false;
-    wireframeOn = false;
-    texturingOn = true;
-    fogOn = true;
-    flyingOn = false;
-    framesPerSecond = 0.0f;
+    ResetProgramState();
   }
 
   // One frame of the main loop, ticks of the clock after the previous one.

@@ -125,10 +125,7 @@ protected:
     for (const auto &entry : std::filesystem::directory_iterator(KORVALE_DATA_DIR))
       std::filesystem::copy_file(entry.path(), "data" / entry.path().filename());
     scripted::Reset();
-    for (unsigned char &key : KeyState)
-      key = 0;
-    failureExitRequested = false;
-    DisplaySettings = DisplaySettingsRecord{};
+    ResetProgramState();
     scripted::UseRealGl(true);
     events.clear();
   }

@@ -20,10 +20,7 @@ protected:
     ASSERT_TRUE(fixtures::ProcessContext().Ok());
     scripted::Reset();
     // Process state as at program start, whatever an earlier test left.
-    for (unsigned char &key : KeyState)
-      key = 0;
-    failureExitRequested = false;
-    DisplaySettings = DisplaySettingsRecord{};
+    ResetProgramState();
     scripted::UseRealGl(true);
     // No data/init.txt: the program asks about full screen; run in a window.
     scripted::AnswerBoxes({IDNO});

@@ -2,6 +2,7 @@
 
 #include "camera/camera.h"
 #include "core/key_state.h"
+#include "core/keys.h"
 #include "platform/scripted.h"
 #include "platform/winapi.h"
 #include "process_gl_context.h"
@@ -14,8 +15,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int kKeyS = 0x53;
 
 // Lowest sample of each GroundClass 1..4; each range is at least 40 samples wide.
 constexpr int kClassBase[5] = {0, 105, 20, 155, 205};
@@ -50,7 +49,7 @@ const std::vector<CameraPose> &TestPoses() {
 
 void DrawModesTest::SetUp() {
   scripted::Reset();
-  std::memset(KeyState, 0, sizeof KeyState);
+  ResetProgramState();
   gl_ = &ProcessGlContext();
   ASSERT_TRUE(gl_->Ok()) << gl_->Error();
   ASSERT_TRUE(gl_->MakeCurrent()); // The backend's reset releases the current context.
@@ -61,7 +60,6 @@ void DrawModesTest::SetUp() {
   mainCamera = new Camera;
   ASSERT_NE(terrain->vertices, nullptr);
   ASSERT_NE(terrain->spanVisible, nullptr);
-  drawMode = 2;
 }
 
 void DrawModesTest::TearDown() {
@@ -71,8 +69,7 @@ void DrawModesTest::TearDown() {
   terrain = nullptr;
   delete heightField;
   heightField = nullptr;
-  std::memset(KeyState, 0, sizeof KeyState);
-  drawMode = 2;
+  ResetProgramState();
 }
 
 void DrawModesTest::ApplyPose(const CameraPose &pose) {

@@ -5,6 +5,7 @@
 #include "camera/camera.h"
 #include "core/field_of_view.h"
 #include "core/key_state.h"
+#include "core/keys.h"
 #include "platform/winapi.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
@@ -25,8 +26,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int kKeyS = 0x53;
 
 // One corner of a submitted triangle, on the grid: column k (0..256) along x and grid line l
 // (0..256) along z, with its height and texture coordinates.

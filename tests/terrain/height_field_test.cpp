@@ -1,6 +1,7 @@
 #include "terrain/height_field.h"
 
 #include "core/key_state.h"
+#include "core/program_state.h"
 #include "failing_allocation.h"
 #include "height_map_fixture.h"
 #include "platform/scripted.h"
@@ -23,8 +24,7 @@ class HeightFieldTest : public ::testing::Test {
 protected:
   void SetUp() override {
     scripted::Reset();
-    std::memset(KeyState, 0, sizeof KeyState);
-    failureExitRequested = false;
+    ResetProgramState();
   }
 };
 
@@ -235,8 +235,7 @@ TEST_F(HeightFieldTest, FilesOfTheWrongSizeAreReadWithoutABoxButWithALine) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     scripted::Reset();
-    std::memset(KeyState, 0, sizeof KeyState);
-    failureExitRequested = false;
+    ResetProgramState();
     HeightMapDirectory directory(c.file);
     ASSERT_TRUE(directory.Ok());
     testing::internal::CaptureStderr();

@@ -30,8 +30,7 @@ class TerrainTest : public ::testing::Test {
 protected:
   void SetUp() override {
     scripted::Reset();
-    std::memset(KeyState, 0, sizeof KeyState);
-    failureExitRequested = false;
+    ResetProgramState();
     ASSERT_TRUE(gl_.Ok()) << gl_.Error();
     ASSERT_TRUE(gl_.MakeCurrent()); // The backend's reset releases the current context.
   }
@@ -333,8 +332,7 @@ TEST_F(TerrainTest, NoMemoryForAMeshArrayLeavesAnEmptyListAndNoClientArrays) {
     SCOPED_TRACE(c.what);
     scripted::Reset();
     ASSERT_TRUE(gl_.MakeCurrent()); // The backend's reset releases the current context.
-    std::memset(KeyState, 0, sizeof KeyState);
-    failureExitRequested = false;
+    ResetProgramState();
     FailArrayAllocations(c.failing);
     terrain = new Terrain;
     EXPECT_EQ(PendingAllocationFailures(), 0);
