@@ -1,0 +1,62 @@
+# The folders of src/ stand in layers: each may include its own headers and those of the folders
+# below it, never one above. Run as a test (layers.includes_point_down):
+#   cmake -DSOURCE_DIR=<repository> -P cmake/check-layers.cmake
+# Every include that points up, sideways into an unknown folder, or to a path without a folder is
+# named with its file and line, and the script fails.
+
+# From the bottom up. tests/, bench/, tools/ and fuzz/ may include any of them.
+set(layers platform core visibility terrain camera scene app)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "check-layers: set SOURCE_DIR to the repository")
+endif()
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+list(SORT sources)
+set(faults 0)
+foreach(source IN LISTS sources)
+  string(REGEX REPLACE "^src/([^/]+)/.*" "\\1" folder ${source})
+  list(FIND layers ${folder} level)
+  if(level EQUAL -1)
+    message(SEND_ERROR "${source}: folder ${folder} is not in the table of layers (cmake/check-layers.cmake)")
+    math(EXPR faults "${faults} + 1")
+    continue()
+  endif()
+
+  # One list item per line. Semicolons, brackets and backslashes would split or join CMake list
+  # items, so they are masked first; include lines never need them.
+  file(READ ${SOURCE_DIR}/${source} text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" text "${text}")
+  set(number 0)
+  foreach(line IN LISTS text)
+    math(EXPR number "${number} + 1")
+    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
+      continue()
+    endif()
+    set(target ${CMAKE_MATCH_1})
+    if(NOT target MATCHES "^([^/]+)/")
+      message(SEND_ERROR "${source}:${number}: \"${target}\" names no folder; write it from src/")
+      math(EXPR faults "${faults} + 1")
+      continue()
+    endif()
+    set(included ${CMAKE_MATCH_1})
+    list(FIND layers ${included} includedLevel)
+    if(includedLevel EQUAL -1)
+      message(SEND_ERROR "${source}:${number}: \"${target}\" is in no layer")
+      math(EXPR faults "${faults} + 1")
+    elseif(includedLevel GREATER level)
+      message(SEND_ERROR "${source}:${number}: ${folder}/ includes ${included}/, a layer above it (\"${target}\")")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH sources count)
+if(faults GREATER 0)
+  message(FATAL_ERROR "check-layers: ${faults} include(s) out of order in ${count} files; order: ${layers}")
+endif()
+message(STATUS "check-layers: ${count} files, every include points down (${layers})")

@@ -1,0 +1,3 @@
+// Includes its own folder and one below: allowed.
+#pragma once
+#include "terrain/mesh.h"
