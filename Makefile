@@ -12,8 +12,9 @@ JOBS ?= $(shell nproc)
 run: build
 	./$(BUILD_DIR)/korvale
 
+# The Windows program's end-to-end tests (label windows-e2e) need Wine; make test-windows runs them.
 test: build
-	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) -LE windows-e2e
 
 build: bootstrap
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALE_WERROR=ON
@@ -31,7 +32,7 @@ sanitize: bootstrap
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
-	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
+	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS) -LE windows-e2e
 
 # The same program as a native Windows executable, cross-built with MinGW-w64: korvale.exe,
 # korvale-spans.exe and the portable unit tests, in $(WINDOWS_DIR).

@@ -338,7 +338,7 @@ TEST_F(WindowsTest, MissingTextureIsReportedWithItsPathAsCaptionAndEndsTheProgra
   ASSERT_NO_FATAL_FAILURE(Answer(server, "ERROR")); // The scene setup failed.
   std::optional<int> code = program->WaitForExit(kAppearSeconds);
   ASSERT_TRUE(code.has_value()) << "still running";
-  EXPECT_EQ(*code, 0);
+  EXPECT_EQ(*code, 1); // A failed start, as on Linux.
 }
 
 } // namespace
