@@ -13,6 +13,7 @@ constexpr float kSpeed = 5.0f;       // World units per second.
 constexpr float kSlowSpeed = 1.0f;   // With Shift.
 constexpr float kMouseTurn = 0.005f; // Tangent of the turn per pixel of cursor travel.
 constexpr float kKeyTurn = 0.1f;     // Key turns per unit of speed: 0.5 (0.1 with Shift) per second.
+
 } // namespace
 
 void Camera::HandleInput(float framesPerSecond) {
