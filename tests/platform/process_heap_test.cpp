@@ -11,6 +11,9 @@
 #include <malloc.h>
 
 TEST(ProcessHeap, AFreedFrameSizedBlockStaysInTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's allocator stands in for glibc's heap, which this test watches";
+#endif
   KeepHeapResident();
   constexpr std::size_t kBlock = 8u << 20;
   const std::size_t before = mallinfo2().arena;
