@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #ifndef KORVALE_BINARY
 #error "KORVALE_BINARY must name the program under test"
@@ -136,6 +138,27 @@ long Image::Area(const Rect &area) const {
   int width = std::min(area.x + area.width, width_) - std::max(area.x, 0);
   int height = std::min(area.y + area.height, height_) - std::max(area.y, 0);
   return width > 0 && height > 0 ? long(width) * height : 0;
+}
+
+long Image::DistinctColours(const Rect &area) const {
+  std::set<std::tuple<int, int, int>> colours;
+  for (int y = std::max(area.y, 0); y < std::min(area.y + area.height, height_); ++y)
+    for (int x = std::max(area.x, 0); x < std::min(area.x + area.width, width_); ++x) {
+      Rgb pixel = At(x, y);
+      colours.insert({pixel.r, pixel.g, pixel.b});
+    }
+  return static_cast<long>(colours.size());
+}
+
+Image Image::Crop(const Rect &area) const {
+  Image part(area.width, area.height);
+  for (int y = 0; y < area.height; ++y)
+    for (int x = 0; x < area.width; ++x) {
+      int sx = area.x + x, sy = area.y + y;
+      if (sx >= 0 && sy >= 0 && sx < width_ && sy < height_)
+        part.Set(x, y, At(sx, sy));
+    }
+  return part;
 }
 
 long Image::CountNear(const Rect &area, Rgb colour, int tolerance) const {

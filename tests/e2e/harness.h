@@ -66,6 +66,9 @@ struct Rgb {
   int b;
 };
 
+// The clear and fog colour 0.6 on a 24-bit screen.
+constexpr Rgb kSkyGrey = {153, 153, 153};
+
 struct Point {
   int x;
   int y;
@@ -91,6 +94,10 @@ public:
   // Pixels of the rectangle (clipped to the image) within tolerance of colour in every channel.
   long CountNear(const Rect &area, Rgb colour, int tolerance) const;
   long Area(const Rect &area) const;
+  // The number of different colours in the rectangle (clipped to the image).
+  long DistinctColours(const Rect &area) const;
+  // The rectangle as an image of its own; pixels outside this image come out black.
+  Image Crop(const Rect &area) const;
   // Writes a binary PPM, for looking at a failure.
   bool SavePpm(const std::string &path) const;
 

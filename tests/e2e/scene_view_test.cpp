@@ -12,22 +12,20 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 
 namespace {
 
 using e2e::Image;
+using e2e::kSkyGrey;
 using e2e::Program;
 using e2e::Rect;
 using e2e::Rgb;
 using e2e::WindowInfo;
 using e2e::XServer;
 
-constexpr Rgb kSkyGrey = {153, 153, 153}; // Clear and fog colour 0.6 on a 24-bit screen.
-constexpr double kAppearSeconds = 60;     // Sanitizer builds included.
+constexpr double kAppearSeconds = 60; // Sanitizer builds included.
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kOverlayHeight = 3 * 16; // Three text lines at the top.
@@ -51,25 +49,10 @@ bool IsSky(Rgb colour) { return GreyDistance(colour) <= 1; }
 
 // The client area of the window, cut out of a screenshot.
 Image Client(const Image &screen, const WindowInfo &window) {
-  Image client(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      client.Set(x, y, screen.At(window.geometry.x + x, window.geometry.y + y));
-  return client;
+  return screen.Crop({window.geometry.x, window.geometry.y, kWidth, kHeight});
 }
 
 long CountSky(const Image &image, const Rect &area) { return image.CountNear(area, kSkyGrey, 1); }
-
-// Number of different colours in the area.
-long DistinctColours(const Image &image, const Rect &area) {
-  std::set<std::tuple<int, int, int>> colours;
-  for (int y = area.y; y < area.y + area.height; ++y)
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      Rgb colour = image.At(x, y);
-      colours.insert({colour.r, colour.g, colour.b});
-    }
-  return static_cast<long>(colours.size());
-}
 
 // Left and right end of the terrain (not sky) in one row, or nullopt when the row is all sky.
 std::optional<std::pair<int, int>> TerrainExtent(const Image &image, int y) {
@@ -143,7 +126,7 @@ TEST_F(SceneViewTest, StartPoseShowsTexturedFoggedTerrainUnderTheGreySky) {
   // The ground under the eye is textured: many colours, none near the sky's grey. Untextured, it
   // would be one flat colour.
   EXPECT_EQ(start.CountNear(kNearGround, kSkyGrey, 12), 0);
-  EXPECT_GE(DistinctColours(start, kNearGround), 50);
+  EXPECT_GE(start.DistinctColours(kNearGround), 50);
 
   // Fog off (F): the near ground stays as it was, the far terrain comes out of the grey.
   ASSERT_TRUE(server.KeyDown("f"));

@@ -14,15 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <string>
-#include <tuple>
 #include <vector>
 
 namespace {
 
 using e2e::FontSheet;
 using e2e::Image;
+using e2e::kSkyGrey;
 using e2e::Program;
 using e2e::ProgramOptions;
 using e2e::ReadText;
@@ -35,7 +34,6 @@ constexpr double kAppearSeconds = 60; // Wine starts its own services with the f
 constexpr int kWidth = 1024;
 constexpr int kHeight = 768;
 constexpr int kOverlayHeight = 3 * 16;
-constexpr Rgb kSkyGrey = {153, 153, 153};
 const char *const kWindowSettings = "width=1024\nheight=768\nfullscreen=n\n";
 const char *const kModeCaption = "Chyba pri inicializacii grafickeho rezimu";
 
@@ -62,25 +60,7 @@ ProgramOptions WindowsProgram(std::optional<std::string> initText, std::vector<s
   return options;
 }
 
-Image Client(const Image &screen, const Rect &window) {
-  Image client(window.width, window.height);
-  for (int y = 0; y < window.height; ++y)
-    for (int x = 0; x < window.width; ++x)
-      client.Set(x, y, screen.At(window.x + x, window.y + y));
-  return client;
-}
-
 long CountSky(const Image &image, const Rect &area) { return image.CountNear(area, kSkyGrey, 1); }
-
-long DistinctColours(const Image &image, const Rect &area) {
-  std::set<std::tuple<int, int, int>> colours;
-  for (int y = area.y; y < area.y + area.height; ++y)
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      Rgb colour = image.At(x, y);
-      colours.insert({colour.r, colour.g, colour.b});
-    }
-  return static_cast<long>(colours.size());
-}
 
 bool ShowsStartPose(const Image &client) {
   return !client.Empty() && CountSky(client, kSkyRightOfText) > 0 && CountSky(client, kNearGround) == 0;
@@ -150,7 +130,7 @@ protected:
           last = server.Screenshot();
           if (last.Empty())
             return false;
-          shown = Client(last, window);
+          shown = last.Crop(window);
           return condition(shown);
         },
         kAppearSeconds);
@@ -192,7 +172,7 @@ TEST_F(WindowsTest, StartViewIsTheLinuxProgramsTexturedFoggedTerrainWithTheOverl
   });
   ASSERT_FALSE(windows.Empty()) << "no start view with its overlay";
   EXPECT_EQ(ReadText(windows, font, origin, 6, 0, 46).Trimmed(), kCaptions[2]);
-  EXPECT_GT(DistinctColours(windows, kNearGround), 200) << "the near ground is not textured";
+  EXPECT_GT(windows.DistinctColours(kNearGround), 200) << "the near ground is not textured";
   if (const char *directory = std::getenv("KORVALE_E2E_SHOTS"))
     windows.SavePpm(std::string(directory) + "/windows-start.ppm");
   ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
@@ -210,7 +190,7 @@ TEST_F(WindowsTest, StartViewIsTheLinuxProgramsTexturedFoggedTerrainWithTheOverl
         Image screen = linuxServer.Screenshot();
         if (screen.Empty())
           return false;
-        linuxView = Client(screen, linuxWindow->geometry);
+        linuxView = screen.Crop(linuxWindow->geometry);
         return ShowsStartPose(linuxView);
       },
       kAppearSeconds);
@@ -323,7 +303,7 @@ TEST_F(WindowsTest, FullScreenAtTheScreensOwnSizeCoversTheScreenAndF1GivesAFrame
       WaitForView(
           server,
           [](const Image &client) {
-            return CountSky(client, kSkyRightOfText) > 0 && DistinctColours(client, {0, 600, 1000, 60}) > 200;
+            return CountSky(client, kSkyRightOfText) > 0 && client.DistinctColours({0, 600, 1000, 60}) > 200;
           })
           .Empty())
       << "no scene after F1";

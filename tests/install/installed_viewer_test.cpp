@@ -22,14 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::Image;
+using e2e::kSkyGrey;
 using e2e::Program;
 using e2e::Rect;
 using e2e::Rgb;
 using e2e::WindowInfo;
 using e2e::XServer;
 
-constexpr Rgb kSkyGrey = {153, 153, 153}; // Clear and fog colour 0.6 on a 24-bit screen.
-constexpr double kAppearSeconds = 60;     // Sanitizer builds included.
+constexpr double kAppearSeconds = 60; // Sanitizer builds included.
 
 std::string MakeScratchDirectory(const std::string &name) {
   std::error_code error;
