@@ -460,6 +460,19 @@ bool XServer::KeyToWindow(unsigned long id, const std::string &key) const {
   return Run({"xdotool", "key", "--window", std::to_string(id), key}).exitCode == 0;
 }
 
+bool XServer::AnswerBox(unsigned long id, const std::string &key, double seconds) const {
+  // On a loaded machine a key sent right after the box was mapped was seen to be lost once in some
+  // hundred runs; it is sent again every few seconds while the box stays.
+  constexpr double kResendSeconds = 3;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    KeyToWindow(id, key); // Fails harmlessly when the box went in between.
+    if (WaitForWindowGone(id, kResendSeconds))
+      return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
 bool XServer::MoveMouse(int x, int y) const {
   return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).exitCode == 0;
 }

@@ -25,7 +25,9 @@
 //                                    xdotool keys (X keysym names: "Escape", "F1", "Return") to the
 //                                    focused window, as a keyboard gives them. PressKey holds the key
 //                                    long enough for the program to see it in a frame.
-//   server.KeyToWindow(id, k)        xdotool key --window: how a message box is answered.
+//   server.KeyToWindow(id, k)        xdotool key --window: a key sent to one window.
+//   server.AnswerBox(id, k, seconds) how a message box is answered: k sent to the box until it is
+//                                    gone, as a person presses again when a key did not take.
 //   server.MoveMouse(x, y), Click(button), ClickAt(x, y)
 //   server.SendCloseRequest(id)      the WM_DELETE_WINDOW client message of a window manager's close
 //                                    button.
@@ -152,6 +154,7 @@ public:
   bool KeyUp(const std::string &key) const;
   bool PressKey(const std::string &key, double holdSeconds = 0.15) const;
   bool KeyToWindow(unsigned long id, const std::string &key) const;
+  bool AnswerBox(unsigned long id, const std::string &key, double seconds) const;
   bool MoveMouse(int x, int y) const;
   bool Click(int button = 1) const;
   bool ClickAt(int x, int y, int button = 1) const;
