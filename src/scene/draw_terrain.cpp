@@ -16,6 +16,10 @@ constexpr float kSpanRadius = 40.0f;
 void DrawTerrain() {
   if (terrain == nullptr)
     return;
+  // Only modes 2 to 4 refresh the spans, so a change seen in a frame of another mode (mode 1 from
+  // the start, or a walk in it) is kept for the next of theirs: they never draw an earlier pose.
+  if (mainCamera != nullptr && mainCamera->changeState != 0)
+    terrain->spansBehindCamera = true;
   switch (drawMode) {
   case 1:
     terrain->Kresli_display();
@@ -28,9 +32,10 @@ void DrawTerrain() {
     return;
   }
   // The spans follow the main camera, also while the top view is shown, and only when it changed.
-  if (mainCamera != nullptr && mainCamera->changeState != 0) {
+  if (mainCamera != nullptr && terrain->spansBehindCamera) {
     terrain->ComputeRowSpans(mainCamera->position, mainCamera->direction);
     terrain->TrimRowSpans(kSpanRadius, mainCamera->position, mainCamera->direction);
+    terrain->spansBehindCamera = false;
   }
   if (drawMode == 2)
     terrain->Kresli_glBegin();

@@ -65,12 +65,23 @@ std::map<int, double> Measure(bool windows, int samples) {
       std::vector<double> times;
       for (int i = 0; i < samples; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const std::string rate = ReadText(server.Screenshot(), font, client, 0, 0, 5).Trimmed();
+        const Image screen = server.Screenshot();
+        // Only a frame of the start pose counts: the culled modes' triangle count on the overlay
+        // tells (mode 1 always draws the whole mesh). Spans of another pose once gave 0 here.
+        const std::string triangles = ReadText(screen, font, client, 20, 1, 8).Trimmed();
+        if (triangles != (mode == 1 ? "131072." : "12252.")) {
+          std::fprintf(stderr, "%s mode %d: %s triangles, not the start pose\n", windows ? "Wine" : "Linux",
+                       mode, triangles.c_str());
+          continue;
+        }
+        const std::string rate = ReadText(screen, font, client, 0, 0, 5).Trimmed();
         char *end = nullptr;
         const double fps = std::strtod(rate.c_str(), &end);
         if (*end == '\0' && fps > 0)
           times.push_back(1000.0 / fps);
       }
+      if (times.empty())
+        break;
       result[mode] = Median(times);
     }
   }

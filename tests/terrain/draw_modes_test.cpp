@@ -534,6 +534,39 @@ TEST_F(DrawModesTest, SpansAreRefreshedOnlyWhenTheMainCameraChanged) {
   }
 }
 
+// The program may start in mode 1, or walk in it, before a culled mode is chosen: the change that
+// a frame of another mode saw is not lost, the first culled frame draws the pose of the camera.
+TEST_F(DrawModesTest, ACameraChangeSeenInAnotherModeRefreshesTheSpansAtTheNextCulledFrame) {
+  for (int other : {1, 0, 7}) {
+    for (int culled = 2; culled <= 4; ++culled) {
+      SCOPED_TRACE("mode " + std::to_string(other) + ", then mode " + std::to_string(culled));
+      ApplyPose(Pose(0));
+      drawMode = culled;
+      DrawTerrain();
+      const Spans before = TerrainSpans();
+
+      ApplyPose(Pose(4)); // Reports the change.
+      drawMode = other;
+      DrawTerrain();
+      mainCamera->changeState = 0; // The passes after it see the camera still.
+      DrawTerrain();
+      ASSERT_TRUE(TerrainSpans() == before);
+
+      drawMode = culled;
+      DrawTerrain();
+      const Spans now = SpansOfMainCamera();
+      ASSERT_FALSE(now == before);
+      EXPECT_TRUE(TerrainSpans() == now);
+
+      // Caught up once: a camera that then moves without reporting it keeps these spans.
+      ApplyPose(Pose(5));
+      mainCamera->changeState = 0;
+      DrawTerrain();
+      EXPECT_TRUE(TerrainSpans() == now);
+    }
+  }
+}
+
 TEST_F(DrawModesTest, OtherModesDrawNothingAndKeepTheCountAndTheSpans) {
   ApplyPose(Pose(1));
   SetAllSpans(10, 20);
