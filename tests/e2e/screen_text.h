@@ -42,4 +42,13 @@ struct Text {
 Text ReadText(const Image &screen, const FontSheet &font, const Rect &window, int column, int row, int length,
               const double (&colour)[3] = {1.0, 1.0, 1.0});
 
+// The overlay's caption of each drawing mode, 1 to 4 (column 6 of the first line).
+inline const char *const kModeCaptions[] = {
+    nullptr,
+    "Kresli_display - use display list",
+    "Kresli_glBegin - direct draw with glBegin..",
+    "Kresli_ArrayElement",
+    "Kresli_glBegin_ - direct draw with glBegin..",
+};
+
 } // namespace e2e

@@ -36,14 +36,6 @@ constexpr double kAppearSeconds = 30;  // A window, or a frame showing a change;
 constexpr Rgb kGrey = {153, 153, 153}; // The clear and fog colour 0.6.
 const char *const kCreditLine = "by the Korvale developers - see README.md";
 
-const char *const kCaptions[] = {
-    nullptr,
-    "Kresli_display - use display list",
-    "Kresli_glBegin - direct draw with glBegin..",
-    "Kresli_ArrayElement",
-    "Kresli_glBegin_ - direct draw with glBegin..",
-};
-
 struct Overlay {
   std::string rate, triangles, perSecond, caption, captionSets, label1, label2;
 };
@@ -120,7 +112,7 @@ protected:
   bool ShowsCaption(int mode) {
     return ShowsSoon([&] {
       Overlay overlay = Read();
-      const char *caption = mode >= 1 && mode <= 4 ? kCaptions[mode] : "";
+      const char *caption = mode >= 1 && mode <= 4 ? e2e::kModeCaptions[mode] : "";
       return overlay.caption == caption && overlay.captionSets.find_first_not_of("1* ") == std::string::npos;
     });
   }
@@ -292,7 +284,7 @@ TEST_F(ViewerTest, KeysAndMouseMoveAndTurnTheViewAndRPutsItBack) {
   EXPECT_TRUE(ShowsSoon([&] { return Shot().CountNear(near, kGrey, 2) > near.width * near.height / 2; }));
   Overlay overlay = Read();
   EXPECT_EQ(overlay.label1, "Triangles on scene:");
-  EXPECT_EQ(overlay.caption, kCaptions[2]);
+  EXPECT_EQ(overlay.caption, e2e::kModeCaptions[2]);
   ASSERT_TRUE(server.PressKey("p"));
   EXPECT_TRUE(ShowsSoon([&] { return Difference(Shot(), start, scene) < 0.002; }));
 

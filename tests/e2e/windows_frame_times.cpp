@@ -27,9 +27,6 @@ using e2e::Rect;
 using e2e::XServer;
 
 const char *const kSettings = "width=1024\nheight=768\nfullscreen=n\n";
-const char *const kCaptions[] = {nullptr, "Kresli_display - use display list",
-                                 "Kresli_glBegin - direct draw with glBegin..", "Kresli_ArrayElement",
-                                 "Kresli_glBegin_ - direct draw with glBegin.."};
 
 double Median(std::vector<double> values) {
   if (values.empty())
@@ -57,7 +54,10 @@ std::map<int, double> Measure(bool windows, int samples) {
     for (int mode = 1; mode <= 4; ++mode) {
       server.PressKey(std::to_string(mode));
       const bool shown = e2e::WaitUntil(
-          [&] { return ReadText(server.Screenshot(), font, client, 6, 0, 46).Trimmed() == kCaptions[mode]; },
+          [&] {
+            return ReadText(server.Screenshot(), font, client, 6, 0, 46).Trimmed() ==
+                   e2e::kModeCaptions[mode];
+          },
           30);
       if (!shown)
         break;

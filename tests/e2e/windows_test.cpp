@@ -37,14 +37,6 @@ constexpr int kOverlayHeight = 3 * 16;
 const char *const kWindowSettings = "width=1024\nheight=768\nfullscreen=n\n";
 const char *const kModeCaption = "Chyba pri inicializacii grafickeho rezimu";
 
-const char *const kCaptions[] = {
-    nullptr,
-    "Kresli_display - use display list",
-    "Kresli_glBegin - direct draw with glBegin..",
-    "Kresli_ArrayElement",
-    "Kresli_glBegin_ - direct draw with glBegin..",
-};
-
 // Client coordinates of a 1024 x 768 view (those of the Linux scene tests).
 constexpr Rect kSkyRightOfText = {560, 0, 240, 60};
 constexpr Rect kNearGround = {0, kHeight - 48, kWidth, 48};
@@ -170,7 +162,7 @@ TEST_F(WindowsTest, StartViewIsTheLinuxProgramsTexturedFoggedTerrainWithTheOverl
            ReadText(client, font, origin, 0, 1, 20).Trimmed() == "Triangles on scene:";
   });
   ASSERT_FALSE(windows.Empty()) << "no start view with its overlay";
-  EXPECT_EQ(ReadText(windows, font, origin, 6, 0, 46).Trimmed(), kCaptions[2]);
+  EXPECT_EQ(ReadText(windows, font, origin, 6, 0, 46).Trimmed(), e2e::kModeCaptions[2]);
   EXPECT_GT(windows.DistinctColours(kNearGround), 200) << "the near ground is not textured";
   if (const char *directory = std::getenv("KORVALE_E2E_SHOTS"))
     windows.SavePpm(std::string(directory) + "/windows-start.ppm");
@@ -219,7 +211,7 @@ TEST_F(WindowsTest, KeysSwitchModesHelpTopViewAndWireframeAndEscEndsWithZero) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);
     ASSERT_TRUE(server.PressKey(std::to_string(mode)));
     EXPECT_FALSE(WaitForView(server, [&](const Image &client) {
-                   return ReadText(client, font, origin, 6, 0, 46).Trimmed() == kCaptions[mode];
+                   return ReadText(client, font, origin, 6, 0, 46).Trimmed() == e2e::kModeCaptions[mode];
                  }).Empty());
   }
 
