@@ -41,6 +41,7 @@ public:
   int *spanVisible;    // 256: non-zero when the row is drawn in modes 2 to 4.
   int *groundClasses;  // 256 x 256: GroundClass of cell k of row e at e * 256 + k.
   int triangleCount;   // Triangles submitted by the last draw.
-  // The main camera changed in a frame that drew another mode, so the spans are of an earlier pose.
+  // The main camera changed since the spans were last refreshed: a change seen in a frame of
+  // another mode waits here for the next frame of modes 2 to 4.
   bool spansBehindCamera = false;
 };
