@@ -461,8 +461,8 @@ bool XServer::KeyToWindow(unsigned long id, const std::string &key) const {
 }
 
 bool XServer::AnswerBox(unsigned long id, const std::string &key, double seconds) const {
-  // On a loaded machine a key sent right after the box was mapped was seen to be lost once in some
-  // hundred runs; it is sent again every few seconds while the box stays.
+  // A key sent right after the box was mapped was once lost on a loaded two-core machine; it is
+  // sent again every few seconds while the box stays.
   constexpr double kResendSeconds = 3;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {
