@@ -425,11 +425,14 @@ XServer::WaitForWindow(const std::string &name, double seconds,
   return result;
 }
 
-bool XServer::WaitForWindowGone(unsigned long id, double seconds) const {
+bool XServer::WaitForWindowGone(const WindowInfo &window, double seconds) const {
+  // The X server may give a new window the id of one just destroyed: SDL's next message box gets
+  // the id of the one before when no locale is set. A window of that id under another name is
+  // another window.
   return WaitUntil(
       [&] {
-        std::optional<WindowInfo> window = Describe(id);
-        return !window || !window->viewable;
+        std::optional<WindowInfo> now = Describe(window.id);
+        return !now || !now->viewable || now->name != window.name;
       },
       seconds);
 }
@@ -460,17 +463,8 @@ bool XServer::KeyToWindow(unsigned long id, const std::string &key) const {
   return Run({"xdotool", "key", "--window", std::to_string(id), key}).exitCode == 0;
 }
 
-bool XServer::AnswerBox(unsigned long id, const std::string &key, double seconds) const {
-  // A key sent right after the box was mapped was once lost on a loaded two-core machine; it is
-  // sent again every few seconds while the box stays.
-  constexpr double kResendSeconds = 3;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  do {
-    KeyToWindow(id, key); // Fails harmlessly when the box went in between.
-    if (WaitForWindowGone(id, kResendSeconds))
-      return true;
-  } while (std::chrono::steady_clock::now() < end);
-  return false;
+bool XServer::AnswerBox(const WindowInfo &box, const std::string &key, double seconds) const {
+  return KeyToWindow(box.id, key) && WaitForWindowGone(box, seconds);
 }
 
 bool XServer::MoveMouse(int x, int y) const {

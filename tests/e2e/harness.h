@@ -19,15 +19,16 @@
 //                                    the first viewable top-level window titled exactly name (and
 //                                    accepted by the predicate); SDL message boxes are found this way
 //                                    too, by their caption.
-//   server.WaitForWindowGone(id, seconds)
+//   server.WaitForWindowGone(window, seconds)
+//                                    until no viewable window has its id and name (ids are reused).
 //   server.Decorated(id)             the _MOTIF_WM_HINTS decorations flag: true for a framed window.
 //   server.KeyDown(k), KeyUp(k), PressKey(k, holdSeconds), Key(k)
 //                                    xdotool keys (X keysym names: "Escape", "F1", "Return") to the
 //                                    focused window, as a keyboard gives them. PressKey holds the key
 //                                    long enough for the program to see it in a frame.
 //   server.KeyToWindow(id, k)        xdotool key --window: a key sent to one window.
-//   server.AnswerBox(id, k, seconds) how a message box is answered: k sent to the box until it is
-//                                    gone, as a person presses again when a key did not take.
+//   server.AnswerBox(box, k, seconds)
+//                                    how a message box is answered: k sent to it, then until it is gone.
 //   server.MoveMouse(x, y), Click(button), ClickAt(x, y)
 //   server.SendCloseRequest(id)      the WM_DELETE_WINDOW client message of a window manager's close
 //                                    button.
@@ -146,7 +147,7 @@ public:
   std::optional<WindowInfo> Describe(unsigned long id) const;
   std::optional<WindowInfo> WaitForWindow(const std::string &name, double seconds,
                                           const std::function<bool(const WindowInfo &)> &accept = {}) const;
-  bool WaitForWindowGone(unsigned long id, double seconds) const;
+  bool WaitForWindowGone(const WindowInfo &window, double seconds) const;
   std::optional<bool> Decorated(unsigned long id) const;
 
   bool Key(const std::string &key) const;
@@ -154,7 +155,7 @@ public:
   bool KeyUp(const std::string &key) const;
   bool PressKey(const std::string &key, double holdSeconds = 0.15) const;
   bool KeyToWindow(unsigned long id, const std::string &key) const;
-  bool AnswerBox(unsigned long id, const std::string &key, double seconds) const;
+  bool AnswerBox(const WindowInfo &box, const std::string &key, double seconds) const;
   bool MoveMouse(int x, int y) const;
   bool Click(int button = 1) const;
   bool ClickAt(int x, int y, int button = 1) const;

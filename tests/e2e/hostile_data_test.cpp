@@ -63,7 +63,7 @@ TEST_P(DamagedDataTest, ShowsTheFilesMessageThenEndsWithStatusOne) {
   for (const std::string &caption : damage.boxes) {
     std::optional<WindowInfo> box = server.WaitForWindow(caption, kAppearSeconds);
     ASSERT_TRUE(box) << "no box \"" << caption << "\"; stderr: " << program.Stderr();
-    ASSERT_TRUE(server.AnswerBox(box->id, "Return", kAppearSeconds)) << "box \"" << caption << "\" stays";
+    ASSERT_TRUE(server.AnswerBox(*box, "Return", kAppearSeconds)) << "box \"" << caption << "\" stays";
   }
   const auto answered = std::chrono::steady_clock::now();
   std::optional<int> code = program.WaitForExit(kExitSeconds);

@@ -164,11 +164,11 @@ TEST_F(ShellTest, SizeTheScreenLacksAsksToGoOnInAWindowAndYesGivesOne) {
   Program program(server, {Settings(800, 600, true)});
   std::optional<WindowInfo> refused = server.WaitForWindow(kModeCaption, kAppearSeconds);
   ASSERT_TRUE(refused) << "no display-mode message; stderr: " << program.Stderr();
-  ASSERT_TRUE(server.AnswerBox(refused->id, "Return", kAppearSeconds));
+  ASSERT_TRUE(server.AnswerBox(*refused, "Return", kAppearSeconds));
 
   std::optional<WindowInfo> question = server.WaitForWindow("Chyba", kAppearSeconds);
   ASSERT_TRUE(question) << "no window-mode question; stderr: " << program.Stderr();
-  ASSERT_TRUE(server.AnswerBox(question->id, "Return", kAppearSeconds)); // Yes is the default.
+  ASSERT_TRUE(server.AnswerBox(*question, "Return", kAppearSeconds)); // Yes is the default.
 
   std::optional<WindowInfo> window = WaitForMainWindow(server, true);
   ASSERT_TRUE(window) << "stderr: " << program.Stderr();
@@ -185,7 +185,7 @@ TEST_F(ShellTest, SizeTheScreenLacksAnsweredNoEndsAfterSayingSoWithStatusOne) {
   Program program(server, {Settings(800, 600, true)});
   std::optional<WindowInfo> refused = server.WaitForWindow(kModeCaption, kAppearSeconds);
   ASSERT_TRUE(refused) << "stderr: " << program.Stderr();
-  ASSERT_TRUE(server.AnswerBox(refused->id, "Return", kAppearSeconds));
+  ASSERT_TRUE(server.AnswerBox(*refused, "Return", kAppearSeconds));
 
   std::optional<WindowInfo> question = server.WaitForWindow("Chyba", kAppearSeconds);
   ASSERT_TRUE(question) << "stderr: " << program.Stderr();
@@ -196,7 +196,7 @@ TEST_F(ShellTest, SizeTheScreenLacksAnsweredNoEndsAfterSayingSoWithStatusOne) {
   EXPECT_TRUE(program.Running());
   for (const WindowInfo &window : server.Windows())
     EXPECT_NE(window.name, "Korvale") << "a window was made after No";
-  ASSERT_TRUE(server.AnswerBox(closing->id, "Return", kAppearSeconds));
+  ASSERT_TRUE(server.AnswerBox(*closing, "Return", kAppearSeconds));
   ExpectExitsWith(program, 1); // Full screen declined: the start failed.
 }
 

@@ -133,7 +133,7 @@ protected:
   void Answer(const XServer &server, const std::string &caption) {
     std::optional<WindowInfo> box = server.WaitForWindow(caption, kAppearSeconds);
     ASSERT_TRUE(box) << "no box \"" << caption << "\"; stderr: " << program->Stderr();
-    ASSERT_TRUE(server.AnswerBox(box->id, "Return", kAppearSeconds)) << "box \"" << caption << "\" stays";
+    ASSERT_TRUE(server.AnswerBox(*box, "Return", kAppearSeconds)) << "box \"" << caption << "\" stays";
   }
 
   void EscEndsWithZero(const XServer &server) {
