@@ -25,14 +25,14 @@ enum class Id {
   Heap
 };
 
-struct OptionSpec {
+struct OptionRule {
   const char *name;
   char shortName; // 0: long form only.
   bool takesValue;
   Id id;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"help", 'h', false, Id::Help},
     {"version", 'V', false, Id::Version},
     {"size", 's', true, Id::Size},
@@ -87,14 +87,14 @@ bool ParseSize(const std::string &text, int &width, int &height) {
 }
 
 // Finds a long option by its name or an unambiguous prefix of it.
-const OptionSpec *FindLong(const std::string &name, std::string &error) {
-  const OptionSpec *found = nullptr;
+const OptionRule *FindLong(const std::string &name, std::string &error) {
+  const OptionRule *found = nullptr;
   int matches = 0;
-  for (const OptionSpec &spec : kOptions) {
-    if (name == spec.name)
-      return &spec;
-    if (std::strncmp(spec.name, name.c_str(), name.size()) == 0) {
-      found = &spec;
+  for (const OptionRule &rule : kOptions) {
+    if (name == rule.name)
+      return &rule;
+    if (std::strncmp(rule.name, name.c_str(), name.size()) == 0) {
+      found = &rule;
       ++matches;
     }
   }
@@ -104,17 +104,17 @@ const OptionSpec *FindLong(const std::string &name, std::string &error) {
   return nullptr;
 }
 
-const OptionSpec *FindShort(char letter) {
-  for (const OptionSpec &spec : kOptions)
-    if (spec.shortName == letter)
-      return &spec;
+const OptionRule *FindShort(char letter) {
+  for (const OptionRule &rule : kOptions)
+    if (rule.shortName == letter)
+      return &rule;
   return nullptr;
 }
 
-bool Apply(const OptionSpec &spec, const std::string &value, BenchOptions &options, std::string &error) {
-  const std::string label = std::string("--") + spec.name;
+bool Apply(const OptionRule &rule, const std::string &value, BenchOptions &options, std::string &error) {
+  const std::string label = std::string("--") + rule.name;
   bool ok = true;
-  switch (spec.id) {
+  switch (rule.id) {
   case Id::Help:
   case Id::Version:
     break;
@@ -175,7 +175,7 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, BenchOptions &optio
   ParseOutcome outcome = ParseOutcome::Run;
   for (int index = 1; index < argc; ++index) {
     const std::string argument = argv[index];
-    const OptionSpec *spec = nullptr;
+    const OptionRule *rule = nullptr;
     std::string value;
     bool haveValue = false;
     if (argument == "--") {
@@ -187,21 +187,21 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, BenchOptions &optio
     }
     if (argument.rfind("--", 0) == 0) {
       const std::size_t equals = argument.find('=');
-      spec =
+      rule =
           FindLong(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2), error);
-      if (spec == nullptr)
+      if (rule == nullptr)
         return ParseOutcome::Error;
       if (equals != std::string::npos) {
-        if (!spec->takesValue) {
-          error = std::string("option '--") + spec->name + "' doesn't allow an argument";
+        if (!rule->takesValue) {
+          error = std::string("option '--") + rule->name + "' doesn't allow an argument";
           return ParseOutcome::Error;
         }
         value = argument.substr(equals + 1);
         haveValue = true;
       }
     } else if (argument.size() >= 2 && argument[0] == '-') {
-      spec = FindShort(argument[1]);
-      if (spec == nullptr || (!spec->takesValue && argument.size() > 2)) {
+      rule = FindShort(argument[1]);
+      if (rule == nullptr || (!rule->takesValue && argument.size() > 2)) {
         error = "invalid option -- '" + argument.substr(1) + "'";
         return ParseOutcome::Error;
       }
@@ -213,19 +213,19 @@ ParseOutcome ParseOptions(int argc, const char *const *argv, BenchOptions &optio
       error = "unexpected argument '" + argument + "'";
       return ParseOutcome::Error;
     }
-    if (spec->takesValue && !haveValue) {
+    if (rule->takesValue && !haveValue) {
       if (index + 1 >= argc) {
-        error = std::string("option '--") + spec->name + "' requires an argument";
+        error = std::string("option '--") + rule->name + "' requires an argument";
         return ParseOutcome::Error;
       }
       value = argv[++index];
     }
-    if (!Apply(*spec, value, options, error))
+    if (!Apply(*rule, value, options, error))
       return ParseOutcome::Error;
     // --help wins over everything after it, --version over what is not help.
-    if (spec->id == Id::Help)
+    if (rule->id == Id::Help)
       return ParseOutcome::Help;
-    if (spec->id == Id::Version)
+    if (rule->id == Id::Version)
       outcome = ParseOutcome::Version;
   }
   return outcome;

@@ -437,6 +437,15 @@ bool XServer::WaitForWindowGone(const WindowInfo &window, double seconds) const 
       seconds);
 }
 
+std::string XServer::OtherWindows() const {
+  std::string names;
+  for (const WindowInfo &window : Windows())
+    if (!window.name.empty() && window.name != "Korvale")
+      if (std::optional<WindowInfo> described = Describe(window.id); described && described->viewable)
+        names += "\"" + window.name + "\" ";
+  return names;
+}
+
 std::optional<bool> XServer::Decorated(unsigned long id) const {
   // "_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x1, 0x0, 0x0": flags, functions, decorations, ...
   CommandResult hints = Run({"xprop", "-id", std::to_string(id), "_MOTIF_WM_HINTS"});

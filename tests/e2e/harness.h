@@ -22,6 +22,7 @@
 //   server.WaitForWindowGone(window, seconds)
 //                                    until no viewable window has its id and name (ids are reused).
 //   server.Decorated(id)             the _MOTIF_WM_HINTS decorations flag: true for a framed window.
+//   server.OtherWindows()            titles of viewable windows other than the program's.
 //   server.KeyDown(k), KeyUp(k), PressKey(k, holdSeconds), Key(k)
 //                                    xdotool keys (X keysym names: "Escape", "F1", "Return") to the
 //                                    focused window, as a keyboard gives them. PressKey holds the key
@@ -149,6 +150,9 @@ public:
                                           const std::function<bool(const WindowInfo &)> &accept = {}) const;
   bool WaitForWindowGone(const WindowInfo &window, double seconds) const;
   std::optional<bool> Decorated(unsigned long id) const;
+  // Titles of the viewable named windows other than the program's ("Korvale"), each quoted and
+  // followed by a space: message boxes that should not be there; empty when there are none.
+  std::string OtherWindows() const;
 
   bool Key(const std::string &key) const;
   bool KeyDown(const std::string &key) const;

@@ -52,16 +52,6 @@ std::optional<WindowInfo> WaitForMainWindow(const XServer &server, bool decorate
   });
 }
 
-// Titles of the other windows on screen: message boxes that should not be there.
-std::string OtherWindows(const XServer &server) {
-  std::string names;
-  for (const WindowInfo &window : server.Windows())
-    if (!window.name.empty() && window.name != "Korvale")
-      if (std::optional<WindowInfo> described = server.Describe(window.id); described && described->viewable)
-        names += "\"" + window.name + "\" ";
-  return names;
-}
-
 void ExpectExitsWith(Program &program, int status) {
   std::optional<int> code = program.WaitForExit(kExitSeconds);
   ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program.Stderr();
@@ -96,7 +86,7 @@ TEST_F(ShellTest, WindowFromSettingsHasTheConfiguredClientSizeAndEscEndsItWithZe
   e2e::Image screen = server.Screenshot();
   Rect right = {window->geometry.x + 640, window->geometry.y, 8, 480};
   EXPECT_EQ(screen.CountNear(right, kSceneGrey, 1), 0);
-  EXPECT_EQ(OtherWindows(server), "");
+  EXPECT_EQ(server.OtherWindows(), "");
 
   ASSERT_TRUE(server.KeyDown("Escape"));
   ExpectExitsWithZero(program);
@@ -146,7 +136,7 @@ TEST_F(ShellTest, F1SwitchesToFullScreenWhereTheScreenHasTheSizeAndBack) {
   EXPECT_EQ(full->geometry.width, 1024);
   EXPECT_EQ(full->geometry.height, 768);
   EXPECT_TRUE(ShowsGrey(server, {0, 0, 1024, 768}));
-  EXPECT_EQ(OtherWindows(server), "");
+  EXPECT_EQ(server.OtherWindows(), "");
 
   ASSERT_TRUE(server.PressKey("F1"));
   std::optional<WindowInfo> again = WaitForMainWindow(server, true);
@@ -214,7 +204,7 @@ TEST(ShellWithoutFontsTest, BoxesThatCannotBeShownTakeTheirDefaultAndSaySo) {
   EXPECT_EQ(window->geometry.width, 800);
   EXPECT_EQ(window->geometry.height, 600);
   EXPECT_TRUE(ShowsGrey(server, window->geometry));
-  EXPECT_EQ(OtherWindows(server), "");
+  EXPECT_EQ(server.OtherWindows(), "");
 
   const std::string printed = program.Stderr();
   const char *said[] = {
@@ -263,7 +253,7 @@ TEST_P(StartQuestionTest, MissingSettingsFileAsksAboutFullScreen) {
   EXPECT_EQ(window->geometry.width, 800);
   EXPECT_EQ(window->geometry.height, 600);
   EXPECT_TRUE(ShowsGrey(server, window->geometry));
-  EXPECT_EQ(OtherWindows(server), "");
+  EXPECT_EQ(server.OtherWindows(), "");
 
   ASSERT_TRUE(server.KeyDown("Escape"));
   ExpectExitsWithZero(program);

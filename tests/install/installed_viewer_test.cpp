@@ -185,16 +185,6 @@ bool ShowsTerrainUnderSky(const Image &screen, const WindowInfo &window) {
   return colours.size() >= 20;
 }
 
-// Titles of the other viewable windows on screen: message boxes that should not be there.
-std::string OtherWindows(const XServer &server) {
-  std::string names;
-  for (const WindowInfo &window : server.Windows())
-    if (!window.name.empty() && window.name != "Korvale")
-      if (std::optional<WindowInfo> described = server.Describe(window.id); described && described->viewable)
-        names += "\"" + window.name + "\" ";
-  return names;
-}
-
 struct StartCase {
   const char *name;
   const char *userSettings; // The user's $XDG_CONFIG_HOME/korvale/init.txt; none when null.
@@ -230,7 +220,7 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   EXPECT_FALSE(fs::exists(fs::path(program->Directory()) / "data"));
 
   std::optional<WindowInfo> window = server.WaitForWindow("Korvale", kAppearSeconds);
-  ASSERT_TRUE(window) << "no window; windows: " << OtherWindows(server) << "stderr: " << program->Stderr();
+  ASSERT_TRUE(window) << "no window; windows: " << server.OtherWindows() << "stderr: " << program->Stderr();
   EXPECT_EQ(window->geometry.width, start.width);
   EXPECT_EQ(window->geometry.height, start.height);
   Image shown;
@@ -243,7 +233,7 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   if (!terrain)
     shown.SavePpm(::testing::TempDir() + "installed_viewer_" + start.name + ".ppm");
   EXPECT_TRUE(terrain) << "no terrain under the grey sky; screenshot in " << ::testing::TempDir();
-  EXPECT_EQ(OtherWindows(server), "");
+  EXPECT_EQ(server.OtherWindows(), "");
 
   server.KeyDown("Escape");
   std::optional<int> code = program->WaitForExit(kAppearSeconds);
