@@ -15,6 +15,8 @@ namespace {
 
 const char kClassName[] = "OpenGL";
 
+bool destroying = false;
+
 // Texts are Windows-1250 bytes: 0xE1 is the letter a with an acute accent.
 const char kNoPixelFormat[] = "Nejde n\xE1jst PixelFormat.";
 const char kSceneFailed[] = "Chyba pri inicializ\xE1"
@@ -149,6 +151,8 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
   return true;
 }
 
+bool DestroyingAppWindow() { return destroying; }
+
 void DestroyAppWindow() {
   ReleaseScene();
   ShowCursor(TRUE);
@@ -169,7 +173,10 @@ void DestroyAppWindow() {
     deviceContext = nullptr;
   }
   if (mainWindow) {
-    if (!DestroyWindow(mainWindow))
+    destroying = true;
+    const BOOL destroyed = DestroyWindow(mainWindow);
+    destroying = false;
+    if (!destroyed)
       ReportTeardown("Chyba: hWnd.");
     mainWindow = nullptr;
   }

@@ -17,3 +17,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
 // Releases the scene and then everything creation made, in reverse order; reports failed steps and
 // goes on. Safe after any creation attempt that got past class registration.
 void DestroyAppWindow();
+
+// True while DestroyAppWindow destroys the window: the focus it takes away then is the program's own
+// doing (an F1 rebuild or the end), not the user's, and held keys stay recorded.
+bool DestroyingAppWindow();

@@ -3,6 +3,7 @@
 
 #include "app/app_window.h"
 #include "app/settings.h"
+#include "core/input_focus.h"
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "core/program_state.h"
@@ -21,16 +22,32 @@ constexpr LPARAM kWasDown = LPARAM{1} << 30;
 // Esc and closing the window after a good start end it with 0.
 constexpr int kFailureExitCode = 1;
 
+// Keys held when the focus goes would stay down for good: their key-ups go to another window.
+void ReleaseKeysOnFocusLoss() {
+  if (!DestroyingAppWindow())
+    ReleaseHeldKeys();
+}
+
 } // namespace
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_SIZE:
+    // SIZE_MAXSHOW and SIZE_MAXHIDE tell of another window.
+    if (wParam == SIZE_RESTORED || wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED)
+      RecordWindowMinimised(wParam == SIZE_MINIMIZED);
     ResizeView(LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
     return 0;
   case WM_ACTIVATE:
     windowActive = HIWORD(wParam) == 0;
+    RecordWindowActivation(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
+    if (LOWORD(wParam) == WA_INACTIVE)
+      ReleaseKeysOnFocusLoss();
     return 0;
+  case WM_KILLFOCUS:
+    // The key-ups of keys held now go to the window that has the focus.
+    ReleaseKeysOnFocusLoss();
+    return DefWindowProcA(window, message, wParam, lParam);
   case WM_CLOSE:
     PostQuitMessage(0);
     return 0;

@@ -1,5 +1,6 @@
 #include "camera/camera.h"
 
+#include "core/input_focus.h"
 #include "core/program_state.h"
 #include "terrain/height_field.h"
 
@@ -64,8 +65,10 @@ POINT CursorHoldPoint() {
 
 Camera::Camera() {
   Reset();
-  const POINT hold = CursorHoldPoint();
-  SetCursorPos(hold.x, hold.y);
+  if (CursorHeld()) {
+    const POINT hold = CursorHoldPoint();
+    SetCursorPos(hold.x, hold.y);
+  }
 }
 
 void Camera::Reset() {

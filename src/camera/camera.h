@@ -7,7 +7,8 @@
 
 class Camera {
 public:
-  // Resets to the start pose and puts the cursor at the screen point the mouse is measured from.
+  // Resets to the start pose and puts the cursor at the screen point the mouse is measured from
+  // (while the window holds the cursor, core/input_focus.h).
   Camera();
 
   // The start pose: at the origin 0.8 above the ground, looking along -z.

@@ -1,6 +1,7 @@
 // The main camera driven by KeyState and the mouse, once per frame.
 #include "camera/camera.h"
 
+#include "core/input_focus.h"
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "platform/winapi.h"
@@ -38,16 +39,20 @@ void Camera::HandleInput(float framesPerSecond) {
   if (Held(VK_END))
     Move(0.0f, -speed, 0.0f);
 
-  // The cursor is held at a fixed screen point; its offset from there is this pass's turn.
-  POINT cursor = {0, 0};
-  const POINT hold = CursorHoldPoint();
-  const int holdX = hold.x;
-  const int holdY = hold.y;
-  if (!GetCursorPos(&cursor))
-    cursor = {holdX, holdY};
-  SetCursorPos(holdX, holdY);
-  float yaw = static_cast<float>(cursor.x - holdX) * kMouseTurn;
-  float down = static_cast<float>(cursor.y - holdY) * kMouseTurn; // Screen y grows downward.
+  // The cursor is held at a fixed screen point; its offset from there is this pass's turn. Only
+  // while the window has the user's input: otherwise the cursor is theirs to move elsewhere, and
+  // the first pass after they come back puts it at the point before reading anything.
+  float yaw = 0.0f;
+  float down = 0.0f;
+  if (CursorHeld()) {
+    const POINT hold = CursorHoldPoint();
+    POINT cursor = hold;
+    if (!TakeCursorHoldResumed() && !GetCursorPos(&cursor))
+      cursor = hold;
+    SetCursorPos(hold.x, hold.y);
+    yaw = static_cast<float>(cursor.x - hold.x) * kMouseTurn;
+    down = static_cast<float>(cursor.y - hold.y) * kMouseTurn; // Screen y grows downward.
+  }
 
   const float keyTurn = kKeyTurn * speed;
   if (Held(VK_NEXT))

@@ -30,6 +30,14 @@ void RecordKeyUp(std::uintptr_t entry) {
     KeyState[entry] = 0;
 }
 
+void ReleaseHeldKeys() {
+  for (unsigned entry = 0; entry < sizeof KeyState; ++entry) {
+    if (KeyState[entry] == 0 || (entry == kKeyExit && failureExitRequested))
+      continue;
+    RecordKeyUp(entry);
+  }
+}
+
 void ApplyHeldBackReleases() {
   for (unsigned entry = 0; entry < sizeof KeyState; ++entry) {
     if (releaseHeldBack[entry])

@@ -37,6 +37,11 @@ void RequestFailureExit();
 void RecordKeyDown(std::uintptr_t entry, bool pressed);
 void RecordKeyUp(std::uintptr_t entry);
 
+// The window lost the keyboard: no key-up will come for the keys held now, so each is released as
+// if its key-up had come (a tap no frame has seen yet still reaches one frame). The exit request
+// of a fatal data failure is no key and stays.
+void ReleaseHeldKeys();
+
 // Called by the main loop once a pass has read the table (its frame, Esc and F1): applies the
 // releases held back for it.
 void ApplyHeldBackReleases();

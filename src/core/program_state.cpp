@@ -1,5 +1,6 @@
 #include "core/program_state.h"
 
+#include "core/input_focus.h"
 #include "core/key_state.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ unsigned int textureNames[kTextureCount] = {};
 void ResetProgramState() {
   std::fill(std::begin(KeyState), std::end(KeyState), 0);
   ResetKeyLatch();
+  ResetInputFocus();
   failureExitRequested = false;
   DisplaySettings = DisplaySettingsRecord{};
   drawMode = 2;

@@ -39,7 +39,7 @@ extern Camera *topViewCamera;
 constexpr int kTextureCount = 5;
 extern unsigned int textureNames[kTextureCount];
 
-// For tests: KeyState with its latch and the failure flag, DisplaySettings and the frame state
-// back to their values at start. The scene references and texture names are left to InitScene and
+// For tests: KeyState with its latch and the failure flag, the window's input focus, DisplaySettings and the
+// frame state back to their values at start. The scene references and texture names are left to InitScene and
 // ReleaseScene.
 void ResetProgramState();

@@ -163,11 +163,14 @@ constexpr UINT WM_MBUTTONUP = 0x0208;
 // WM_ACTIVATE: low word of wParam.
 constexpr WORD WA_INACTIVE = 0;
 constexpr WORD WA_ACTIVE = 1;
+constexpr WORD WA_CLICKACTIVE = 2;
 
 // WM_SIZE: wParam.
 constexpr WPARAM SIZE_RESTORED = 0;
 constexpr WPARAM SIZE_MINIMIZED = 1;
 constexpr WPARAM SIZE_MAXIMIZED = 2;
+constexpr WPARAM SIZE_MAXSHOW = 3; // Sent to the other windows when one is restored from maximised.
+constexpr WPARAM SIZE_MAXHIDE = 4; // Sent to the other windows when one is maximised.
 
 // PeekMessageA.
 constexpr UINT PM_NOREMOVE = 0x0000;

@@ -97,6 +97,26 @@ TEST_F(MainLoop, KeyHeldThroughARebuildStaysRecorded) {
   ExpectAllReleased();
 }
 
+// A key held while another window takes the focus stops acting with the focus; its key-up, which
+// goes to that window, is not needed. The rebuild's own loss of focus releases nothing (above).
+TEST_F(MainLoop, KeyHeldWhenTheFocusGoesIsReleased) {
+  for (UINT loss : {WM_ACTIVATE, WM_KILLFOCUS}) {
+    SCOPED_TRACE(loss == WM_ACTIVATE ? "deactivated" : "keyboard focus lost");
+    SetUp();
+    WriteSettings(kWindowed);
+    scripted::KeyDownAtPass(0, VK_UP);
+    scripted::PostAtPass(2, loss, MAKELONG(WA_INACTIVE, 0));
+    scripted::KeyDownAtPass(4, VK_ESCAPE);
+    std::vector<int> seen;
+    fake::Scene().onFrame = [&](int) { seen.push_back(KeyState[VK_UP]); };
+
+    EXPECT_EQ(RunProgram(), 0);
+
+    EXPECT_EQ(seen, (std::vector<int>{1, 1, 0, 0, 0}));
+    ExpectAllReleased();
+  }
+}
+
 struct Creation {
   DisplaySettingsRecord settings;
   DWORD style;

@@ -2,6 +2,9 @@
 // KeyState and windowActive, what it passes on, and what goes to the default procedure.
 #include "shell_fixture.h"
 
+#include "core/input_focus.h"
+#include "core/keys.h"
+
 #include <optional>
 #include <utility>
 
@@ -334,6 +337,86 @@ TEST_F(WindowProcedure, AConsumedTapStaysConsumed) {
   EXPECT_EQ(KeyState['R'], 0);
   WindowProc(window_, WM_KEYDOWN, 'R', 1);
   EXPECT_EQ(KeyState['R'], 1);
+}
+
+// Losing the activation or the keyboard focus releases every held key: the key-ups go to the
+// window that takes the focus. A tap no frame has seen yet still reaches one frame.
+TEST_F(WindowProcedure, FocusLossReleasesEveryHeldKey) {
+  struct FocusCase {
+    const char *name;
+    UINT message;
+    WPARAM wParam;
+    bool releases;
+  };
+  const std::vector<FocusCase> cases = {
+      {"another window activated", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), true},
+      {"minimised", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), true},
+      {"keyboard focus lost", WM_KILLFOCUS, 0, true},
+      {"activated", WM_ACTIVATE, MAKELONG(WA_ACTIVE, 0), false},
+      {"activated by a click", WM_ACTIVATE, MAKELONG(WA_CLICKACTIVE, 0), false},
+      {"keyboard focus gained", WM_SETFOCUS, 0, false},
+  };
+  const std::vector<int> held = {VK_UP, VK_SHIFT, VK_LBUTTON, VK_RBUTTON, 'A', 255};
+  for (const FocusCase &row : cases) {
+    SCOPED_TRACE(row.name);
+    std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyLatch();
+    for (int key : held)
+      WindowProc(window_,
+                 key == VK_LBUTTON   ? WM_LBUTTONDOWN
+                 : key == VK_RBUTTON ? WM_RBUTTONDOWN
+                                     : WM_KEYDOWN,
+                 static_cast<WPARAM>(key), 1);
+    ApplyHeldBackReleases();                 // A frame has seen them all: they are held, not tapped.
+    WindowProc(window_, WM_KEYDOWN, 'P', 1); // A tap's key-down that no frame has seen yet.
+
+    WindowProc(window_, row.message, row.wParam, 0);
+
+    for (int key : held)
+      EXPECT_EQ(KeyState[key], row.releases ? 0 : 1) << key;
+    EXPECT_EQ(KeyState['P'], 1) << "the tap is lost before a frame saw it";
+    ApplyHeldBackReleases();
+    EXPECT_EQ(KeyState['P'], row.releases ? 0 : 1);
+  }
+
+  // The exit request of a fatal data failure is no key: a box that takes the focus leaves it set.
+  std::memset(KeyState, 0, sizeof KeyState);
+  ResetKeyLatch();
+  RequestFailureExit();
+  WindowProc(window_, WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), 0);
+  WindowProc(window_, WM_KILLFOCUS, 0, 0);
+  EXPECT_TRUE(ExitRequested());
+}
+
+// The cursor is held only while the window is active and not minimised; minimising shows either
+// as WM_SIZE or as the flag of WM_ACTIVATE, and either may come alone.
+TEST_F(WindowProcedure, ActivationAndMinimisingDecideTheCursorHold) {
+  struct Step {
+    const char *name;
+    UINT message;
+    WPARAM wParam;
+    bool held;
+    bool resumed; // The next pass reads no offset.
+  };
+  const std::vector<Step> steps = {
+      {"another window activated", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), false, false},
+      {"keyboard focus back alone", WM_SETFOCUS, 0, false, false},
+      {"activated", WM_ACTIVATE, MAKELONG(WA_ACTIVE, 0), true, true},
+      {"keyboard focus lost alone", WM_KILLFOCUS, 0, true, false},
+      {"minimised by WM_SIZE alone", WM_SIZE, SIZE_MINIMIZED, false, false},
+      {"restored", WM_SIZE, SIZE_RESTORED, true, true},
+      {"another window maximised", WM_SIZE, SIZE_MAXHIDE, true, false},
+      {"minimised by WM_ACTIVATE alone", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), false, false},
+      {"activated while minimised", WM_ACTIVATE, MAKELONG(WA_ACTIVE, 1), false, false},
+      {"maximised", WM_SIZE, SIZE_MAXIMIZED, true, true},
+  };
+  ASSERT_TRUE(CursorHeld());
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    WindowProc(window_, step.message, step.wParam, 0);
+    EXPECT_EQ(CursorHeld(), step.held);
+    EXPECT_EQ(TakeCursorHoldResumed(), step.resumed);
+  }
 }
 
 } // namespace

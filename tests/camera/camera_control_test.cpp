@@ -2,6 +2,7 @@
 #include "camera/camera.h"
 
 #include "app/settings.h"
+#include "core/input_focus.h"
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "height_map_fixture.h"
@@ -327,6 +328,68 @@ TEST_F(CameraControlTest, CursorIsHeldOnTheScreenWhateverTheWindowSize) {
     EXPECT_EQ(scripted::CursorPos().x, c.hold.x);
     EXPECT_EQ(scripted::CursorPos().y, c.hold.y);
   }
+}
+
+// The hold follows the window's input: a step of the window's state, then where the user puts the
+// cursor, then one pass.
+struct FocusStep {
+  const char *what;
+  std::function<void()> window; // What the window procedure recorded before the pass.
+  POINT cursor;                 // Where the user left the cursor.
+  bool turns;                   // The pass turns the view by the cursor's offset.
+  POINT after;                  // The cursor after the pass.
+};
+
+TEST_F(CameraControlTest, CursorIsHeldOnlyWhileTheWindowIsActiveAndNotMinimised) {
+  DisplaySettings.width = 800;
+  DisplaySettings.height = 600;
+  const POINT hold = {400, 300};
+  const std::vector<FocusStep> steps = {
+      {"active", [] {}, {410, 300}, true, hold},
+      {"another window active", [] { RecordWindowActivation(false, false); }, {700, 20}, false, {700, 20}},
+      {"still inactive, the user moves on", [] {}, {30, 590}, false, {30, 590}},
+      {"active again: the first pass reads nothing",
+       [] { RecordWindowActivation(true, false); },
+       {30, 590},
+       false,
+       hold},
+      {"then the mouse turns again", [] {}, {400, 310}, true, hold},
+      {"minimised without deactivation", [] { RecordWindowMinimised(true); }, {5, 5}, false, {5, 5}},
+      {"activated while minimised", [] { RecordWindowActivation(true, true); }, {6, 6}, false, {6, 6}},
+      {"restored", [] { RecordWindowMinimised(false); }, {900, 900}, false, hold},
+      {"minimised and deactivated", [] { RecordWindowActivation(false, true); }, {8, 8}, false, {8, 8}},
+      {"restored, still inactive", [] { RecordWindowMinimised(false); }, {9, 9}, false, {9, 9}},
+      {"activated", [] { RecordWindowActivation(true, false); }, {1, 1}, false, hold},
+      {"activated again while active: nothing to skip",
+       [] { RecordWindowActivation(true, false); },
+       {390, 300},
+       true,
+       hold},
+  };
+  Camera camera;
+  camera.HandleInput(kRate);
+  for (const FocusStep &step : steps) {
+    SCOPED_TRACE(step.what);
+    step.window();
+    scripted::SetCursor(step.cursor.x, step.cursor.y);
+    Camera expected = camera;
+    if (step.turns)
+      expected.Turn(static_cast<float>(step.cursor.x - hold.x) * kMouse,
+                    -static_cast<float>(step.cursor.y - hold.y) * kMouse);
+    else
+      expected.Turn(0.0f, 0.0f);
+    camera.HandleInput(kRate);
+    ExpectSame(camera.direction, expected.direction);
+    EXPECT_EQ(scripted::CursorPos().x, step.after.x);
+    EXPECT_EQ(scripted::CursorPos().y, step.after.y);
+  }
+
+  // A camera made while the window is not active leaves the cursor where it is.
+  RecordWindowActivation(false, false);
+  scripted::SetCursor(77, 88);
+  Camera inactive;
+  EXPECT_EQ(scripted::CursorPos().x, 77);
+  EXPECT_EQ(scripted::CursorPos().y, 88);
 }
 
 TEST_F(CameraControlTest, ChangeStateGoesFromForcedToChangedToStill) {
