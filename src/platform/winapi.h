@@ -19,6 +19,11 @@
 #include <windows.h>
 
 #include <mmsystem.h>
+
+#include "platform/windows_message_box.h"
+// Every box of the program goes through MessageBoxW, its Windows-1250 texts converted, so that
+// the letters are right under any code page (platform/windows_message_box.h).
+#define MessageBoxA MessageBoxFrom1250
 #else
 
 #include "platform/virtual_keys.h"
