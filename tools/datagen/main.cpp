@@ -3,13 +3,16 @@
 //
 //   korvale-datagen DIRECTORY [--seed N] [--regular-font PATH] [--bold-font PATH]
 //   korvale-datagen --icon FILE [--seed N]
+//   korvale-datagen --ico FILE [--seed N]
 //
 // The committed data/ folder is its output with the default seed; `cmake --build build --target
 // regenerate-data` writes it again. The second form writes only the program's icon, a 256 x 256
-// PNG picture of the same terrain, which the build makes for installing.
+// PNG picture of the same terrain, which the build makes for installing. The third writes that
+// picture as the Windows program's .ico (packaging/windows/korvale.ico is its output).
 #include "font_sheet.h"
 #include "ground_textures.h"
 #include "height_map.h"
+#include "ico.h"
 #include "icon.h"
 #include "image.h"
 #include "noise.h"
@@ -55,6 +58,7 @@ const char kSettingsText[] =
 struct Options {
   std::string directory;
   std::string icon;
+  std::string ico;
   std::uint64_t seed = kDefaultSeed;
   std::string regularFont = kDefaultRegularFont;
   std::string boldFont = kDefaultBoldFont;
@@ -74,33 +78,53 @@ bool ParseOptions(int argc, char **argv, Options &options) {
       options.boldFont = argv[++k];
     } else if (std::strcmp(argv[k], "--icon") == 0 && hasValue) {
       options.icon = argv[++k];
+    } else if (std::strcmp(argv[k], "--ico") == 0 && hasValue) {
+      options.ico = argv[++k];
     } else if (argv[k][0] != '-' && options.directory.empty()) {
       options.directory = argv[k];
     } else {
       return false;
     }
   }
-  return options.directory.empty() != options.icon.empty();
+  return !options.directory.empty() + !options.icon.empty() + !options.ico.empty() == 1;
 }
 
 // Each file draws its own stream of numbers from the seed, so changing one generator leaves the
 // other files as they were.
 std::uint64_t SeedFor(std::uint64_t seed, int file) { return Mix64(seed * 16 + file); }
 
-int WriteIcon(const char *program, const Options &options) {
-  const Image sand = MakeSandTexture(SeedFor(options.seed, 1));
-  const Image grass = MakeGrassTexture(SeedFor(options.seed, 2));
-  const Image earth = MakeEarthTexture(SeedFor(options.seed, 3));
-  const Image rock = MakeDarkRockTexture(SeedFor(options.seed, 4));
+RgbaImage DrawIcon(std::uint64_t seed) {
+  const Image sand = MakeSandTexture(SeedFor(seed, 1));
+  const Image grass = MakeGrassTexture(SeedFor(seed, 2));
+  const Image earth = MakeEarthTexture(SeedFor(seed, 3));
+  const Image rock = MakeDarkRockTexture(SeedFor(seed, 4));
   const Image *const ground[4] = {&sand, &grass, &earth, &rock};
+  return MakeIcon(MakeHeightMap(seed), ground);
+}
+
+int WriteIcon(const char *program, const Options &options) {
   std::string error;
-  const std::vector<std::uint8_t> png = EncodePng(MakeIcon(MakeHeightMap(options.seed), ground), error);
+  const std::vector<std::uint8_t> png = EncodePng(DrawIcon(options.seed), error);
   if (png.empty()) {
     std::fprintf(stderr, "%s: PNG encoding failed: %s\n", program, error.c_str());
     return 1;
   }
   if (!WriteFile(options.icon, png)) {
     std::fprintf(stderr, "%s: cannot write %s\n", program, options.icon.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int WriteWindowsIcon(const char *program, const Options &options) {
+  std::string error;
+  const std::vector<std::uint8_t> ico = EncodeIco(DrawIcon(options.seed), error);
+  if (ico.empty()) {
+    std::fprintf(stderr, "%s: PNG encoding failed: %s\n", program, error.c_str());
+    return 1;
+  }
+  if (!WriteFile(options.ico, ico)) {
+    std::fprintf(stderr, "%s: cannot write %s\n", program, options.ico.c_str());
     return 1;
   }
   return 0;
@@ -113,12 +137,15 @@ int main(int argc, char **argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s DIRECTORY [--seed N] [--regular-font PATH] [--bold-font PATH]\n"
-                 "       %s --icon FILE [--seed N]\n",
-                 argv[0], argv[0]);
+                 "       %s --icon FILE [--seed N]\n"
+                 "       %s --ico FILE [--seed N]\n",
+                 argv[0], argv[0], argv[0]);
     return 2;
   }
   if (!options.icon.empty())
     return WriteIcon(argv[0], options);
+  if (!options.ico.empty())
+    return WriteWindowsIcon(argv[0], options);
   Image font(0, 0);
   std::string error;
   if (!MakeFontSheet(options.regularFont, options.boldFont, font, error)) {
