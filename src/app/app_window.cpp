@@ -15,6 +15,10 @@ namespace {
 
 const char kClassName[] = "OpenGL";
 
+// The program's own icon: resource 1 of the Windows executable (packaging/windows/korvale.rc.in).
+// Where the module has no such resource the window shows the system's default icon.
+const LPCSTR kProgramIcon = reinterpret_cast<LPCSTR>(std::uintptr_t{1});
+
 bool destroying = false;
 
 // Texts are Windows-1250 bytes: 0xE1 is the letter a with an acute accent.
@@ -70,7 +74,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = moduleInstance;
-  windowClass.hIcon = LoadIconA(nullptr, IDI_WINLOGO);
+  windowClass.hIcon = LoadIconA(moduleInstance, kProgramIcon);
   windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kClassName;
   if (!RegisterClassExA(&windowClass)) {
