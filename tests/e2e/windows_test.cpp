@@ -9,12 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,6 +86,53 @@ Comparison Compare(const Image &a, const Image &b, int tolerance) {
   result.beyondTolerance =
       static_cast<double>(beyond) / (static_cast<double>(kBelowText.width) * kBelowText.height);
   return result;
+}
+
+// The screen point the cursor is held at: the middle of the configured 800 x 600.
+constexpr e2e::Point kHoldPoint = {400, 300};
+
+// A window as the probe (wine_probe.exe) sees it from inside Wine.
+struct ProbedWindow {
+  std::string className;
+  std::string title;
+  Rect client = {0, 0, 0, 0}; // Screen pixels.
+  bool active = false;
+  bool iconic = false;
+  std::vector<std::pair<std::string, std::string>> children; // Class and text.
+};
+
+std::vector<ProbedWindow> ParseWindows(const std::string &listing) {
+  std::vector<ProbedWindow> windows;
+  static const std::regex window(
+      R"re(^window ([^\t]*)\t([^\t]*)\t(-?\d+) (-?\d+) (\d+) (\d+)\t(\S+)\t(\S+)$)re");
+  static const std::regex child(R"re(^  child ([^\t]*)\t(.*)$)re");
+  std::istringstream lines(listing);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::smatch match;
+    if (std::regex_match(line, match, window)) {
+      ProbedWindow found;
+      found.className = match[1].str();
+      found.title = match[2].str();
+      found.client = {std::stoi(match[3].str()), std::stoi(match[4].str()), std::stoi(match[5].str()),
+                      std::stoi(match[6].str())};
+      found.active = match[7].str() == "active";
+      found.iconic = match[8].str() == "iconic";
+      windows.push_back(found);
+    } else if (std::regex_match(line, match, child) && !windows.empty()) {
+      windows.back().children.emplace_back(match[1].str(), match[2].str());
+    }
+  }
+  return windows;
+}
+
+std::optional<e2e::Point> PointerAt(const XServer &server) {
+  const e2e::CommandResult result = server.Run({"xdotool", "getmouselocation"});
+  std::smatch match;
+  static const std::regex location(R"re(x:(-?\d+) y:(-?\d+))re");
+  if (result.exitCode != 0 || !std::regex_search(result.output, match, location))
+    return std::nullopt;
+  return e2e::Point{std::stoi(match[1].str()), std::stoi(match[2].str())};
 }
 
 class WindowsTest : public ::testing::Test {
@@ -144,10 +200,160 @@ protected:
     EXPECT_EQ(*code, 0);
   }
 
+  // Starts the probe with these arguments inside the program's Wine desktop (the default one when
+  // desktop is empty), in the background: the explorer that starts it may become the one that
+  // holds the desktop, and that one stays as long as the desktop has windows.
+  static bool StartProbe(const XServer &server, const std::vector<std::string> &arguments,
+                         const std::string &desktop) {
+    std::string command = "DISPLAY='" + server.Display() + "' '" + KORVALE_WINE_RUN + "'";
+    if (!desktop.empty())
+      command += " explorer /desktop=" + desktop;
+    command += std::string(" '") + KORVALE_WINE_PROBE + "'";
+    for (const std::string &argument : arguments)
+      command += " '" + argument + "'";
+    return std::system((command + " </dev/null >/dev/null 2>&1 &").c_str()) == 0;
+  }
+
+  // What the probe printed for these arguments; nothing when it did not answer in time.
+  std::optional<std::string> Probe(const XServer &server, const std::vector<std::string> &arguments,
+                                   const std::string &desktop = "") {
+    const std::string path = program->Directory() + "/probe-" + std::to_string(++probes_) + ".txt";
+    std::string windowsPath = "Z:" + path;
+    std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+    std::vector<std::string> withOutput = {"--out", windowsPath};
+    withOutput.insert(withOutput.end(), arguments.begin(), arguments.end());
+    // The answer appears under its name once it is whole.
+    if (!StartProbe(server, withOutput, desktop) ||
+        !e2e::WaitUntil([&] { return std::filesystem::exists(path); }, kAppearSeconds))
+      return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+
+  // The window of that title in the probe's listing that satisfies the condition, waited for.
+  std::optional<ProbedWindow> WaitForProbed(const XServer &server, const std::string &desktop,
+                                            const std::string &title,
+                                            const std::function<bool(const ProbedWindow &)> &accept) {
+    std::optional<ProbedWindow> found;
+    e2e::WaitUntil(
+        [&] {
+          std::optional<std::string> listing = Probe(server, {"windows"}, desktop);
+          if (!listing)
+            return false;
+          for (const ProbedWindow &candidate : ParseWindows(*listing))
+            if (candidate.title == title && accept(candidate)) {
+              found = candidate;
+              return true;
+            }
+          return false;
+        },
+        kAppearSeconds);
+    return found;
+  }
+
+  // The client area below the overlay, whose figures change from frame to frame.
+  Image SceneNow(const XServer &server) {
+    last = server.Screenshot();
+    return last.Crop({window.x, window.y + kOverlayHeight, window.width, window.height - kOverlayHeight});
+  }
+
+  // Two views of the scene that differ in no pixel: the camera has not moved or turned.
+  static long DifferingPixels(const Image &a, const Image &b) {
+    if (a.Width() != b.Width() || a.Height() != b.Height())
+      return -1;
+    long differing = 0;
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x) {
+        Rgb p = a.At(x, y), q = b.At(x, y);
+        differing += p.r != q.r || p.g != q.g || p.b != q.b;
+      }
+    return differing;
+  }
+
+  // The program in a Wine virtual desktop, where a second program's window can take the focus as
+  // on Windows; the desktop covers the screen from its corner.
+  void StartInDesktop(const XServer &server, const std::string &desktop) {
+    ProgramOptions options = WindowsProgram("width=800\nheight=600\nfullscreen=n\n");
+    options.command = {KORVALE_WINE_RUN, "explorer", "/desktop=" + desktop, KORVALE_WINDOWS_EXE};
+    // The hand rests on the mouse: the pointer is where the program holds it. The desktop's window
+    // appears under the pointer, and Wine reports where the pointer is after the program has put
+    // the cursor at its point, which would read as a turn at the start.
+    ASSERT_TRUE(server.MoveMouse(kHoldPoint.x, kHoldPoint.y));
+    ASSERT_NO_FATAL_FAILURE(Start(server, options));
+    std::optional<ProbedWindow> korvale =
+        WaitForProbed(server, desktop, "Korvale", [](const ProbedWindow &w) { return w.active; });
+    ASSERT_TRUE(korvale) << "no active Korvale window in the desktop";
+    window = korvale->client;
+    ASSERT_EQ(window.width, 800);
+    ASSERT_EQ(window.height, 600);
+    ASSERT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "no start view";
+  }
+
   std::optional<Program> program;
   Rect window = {0, 0, 0, 0};
   Image last;
+  int probes_ = 0;
 };
+
+// The 16 x 16 picture of the program's icon file, top row first, with its alpha.
+struct SmallIcon {
+  std::vector<std::array<int, 4>> rgba;
+};
+
+SmallIcon ReadSmallIcon() {
+  std::ifstream file(KORVALE_WINDOWS_ICON, std::ios::binary);
+  const std::vector<unsigned char> ico((std::istreambuf_iterator<char>(file)),
+                                       std::istreambuf_iterator<char>());
+  auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(ico[at] | ico[at + 1] << 8 | ico[at + 2] << 16 | ico[at + 3] << 24);
+  };
+  SmallIcon icon;
+  if (ico.size() < 6)
+    return icon;
+  const unsigned count = ico[4] | ico[5] << 8;
+  for (unsigned k = 0; k < count && 6 + 16 * (k + 1) <= ico.size(); ++k) {
+    const std::size_t entry = 6 + 16 * k;
+    if (ico[entry] != 16)
+      continue;
+    const std::size_t pixels = u32(entry + 12) + 40; // After the bitmap header; rows bottom up, BGRA.
+    if (pixels + 16 * 16 * 4 > ico.size())
+      return icon;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        const std::size_t at = pixels + (static_cast<std::size_t>(15 - y) * 16 + x) * 4;
+        icon.rgba.push_back({ico[at + 2], ico[at + 1], ico[at], ico[at + 3]});
+      }
+  }
+  return icon;
+}
+
+// The smallest largest channel difference between the icon's opaque pixels and a 16 x 16 square of
+// the title bar above the client area, over the places the icon may be drawn; 256 when none fits.
+int SmallIconMismatch(const Image &screen, const Rect &client) {
+  const SmallIcon icon = ReadSmallIcon();
+  if (icon.rgba.size() != 256 || screen.Empty())
+    return 256;
+  int best = 256;
+  for (int top = std::max(0, client.y - 24); top + 16 <= client.y; ++top)
+    for (int left = std::max(0, client.x - 4); left <= client.x + 32; ++left) {
+      int largest = 0;
+      for (int y = 0; y < 16 && largest < best; ++y)
+        for (int x = 0; x < 16; ++x) {
+          const std::array<int, 4> &p = icon.rgba[static_cast<std::size_t>(y) * 16 + x];
+          if (p[3] != 255)
+            continue;
+          const Rgb shown = screen.At(left + x, top + y);
+          largest = std::max(
+              {largest, std::abs(shown.r - p[0]), std::abs(shown.g - p[1]), std::abs(shown.b - p[2])});
+        }
+      best = std::min(best, largest);
+    }
+  return best;
+}
+
+constexpr const char *kDesktop = "korvale,1280x1024";
+
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TEST_F(WindowsTest, StartViewIsTheLinuxProgramsTexturedFoggedTerrainWithTheOverlay) {
   // The Windows window has a frame and needs a larger screen for its 1024 x 768 client area.
@@ -310,6 +516,173 @@ TEST_F(WindowsTest, MissingTextureIsReportedWithItsPathAsCaptionAndEndsTheProgra
   std::optional<int> code = program->WaitForExit(kAppearSeconds);
   ASSERT_TRUE(code.has_value()) << "still running";
   EXPECT_EQ(*code, 1); // A failed start, as on Linux.
+}
+
+// Hold Up, let another window take the focus and release Up there: the walk stops with the focus.
+// While the other window is active the cursor goes where the user moves it; activating Korvale
+// again puts it back at its point without turning the view.
+TEST_F(WindowsTest, FocusGoingReleasesHeldKeysAndTheCursorAndComingBackDoesNotTurnTheView) {
+  XServer server("1280x1024x24");
+  ASSERT_NO_FATAL_FAILURE(StartInDesktop(server, kDesktop));
+  const std::string desktop = kDesktop;
+  // Wine draws the frame in its desktop: the title bar shows the program's own small icon.
+  EXPECT_LE(SmallIconMismatch(last, window), 8) << "the title bar does not show the program's icon";
+
+  ASSERT_TRUE(server.KeyDown("Up"));
+  const Image start = SceneNow(server);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return DifferingPixels(SceneNow(server), start) > 1000; }, kAppearSeconds))
+      << "Up does not walk";
+
+  // A second program's window, shown and activated away from Korvale's.
+  ASSERT_TRUE(StartProbe(server, {"window", "Other", "850", "650", "300", "200"}, desktop));
+  ASSERT_TRUE(WaitForProbed(server, desktop, "Other", [](const ProbedWindow &w) { return w.active; }))
+      << "the other window did not take the focus";
+  ASSERT_TRUE(server.KeyUp("Up")); // Goes to the other window.
+
+  // The walk has stopped: the scene stays as it is, frame after frame.
+  Pause(0.5);
+  const Image stopped = SceneNow(server);
+  Pause(1.5);
+  EXPECT_EQ(DifferingPixels(SceneNow(server), stopped), 0) << "still walking after the focus went";
+
+  // The cursor goes where it is moved, over the other window, the desktop and Korvale's own window.
+  for (e2e::Point point : {e2e::Point{1000, 700}, e2e::Point{30, 1000}, e2e::Point{300, 200}}) {
+    SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+    ASSERT_TRUE(server.MoveMouse(point.x, point.y));
+    Pause(0.5);
+    std::optional<e2e::Point> at = PointerAt(server);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x, point.x);
+    EXPECT_EQ(at->y, point.y);
+  }
+  EXPECT_EQ(DifferingPixels(SceneNow(server), stopped), 0) << "the mouse turned an inactive window's view";
+
+  // Korvale active again: the cursor is held at its point once more, and where it was (100 pixels
+  // left of and above that point) has not turned the view.
+  ASSERT_TRUE(Probe(server, {"activate", "Korvale"}, desktop));
+  ASSERT_TRUE(WaitForProbed(server, desktop, "Korvale", [](const ProbedWindow &w) { return w.active; }));
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        std::optional<e2e::Point> at = PointerAt(server);
+        return at && at->x == kHoldPoint.x && at->y == kHoldPoint.y;
+      },
+      kAppearSeconds))
+      << "the cursor is not held again";
+  Pause(0.5);
+  EXPECT_EQ(DifferingPixels(SceneNow(server), stopped), 0) << "coming back turned the view";
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        std::optional<std::string> listing = Probe(server, {"windows"}, desktop);
+        return listing && listing->find("\tKorvale\t") == std::string::npos;
+      },
+      kAppearSeconds))
+      << "Esc did not end the program";
+  server.KeyUp("Escape");
+}
+
+// Minimised, the cursor stays where the user puts it; restored and active again, the view has not
+// turned.
+TEST_F(WindowsTest, MinimisedTheCursorIsFreeAndRestoringDoesNotTurnTheView) {
+  XServer server("1280x1024x24");
+  ASSERT_NO_FATAL_FAILURE(StartInDesktop(server, kDesktop));
+  const std::string desktop = kDesktop;
+  Pause(0.5);
+  const Image before = SceneNow(server);
+
+  ASSERT_TRUE(Probe(server, {"minimize", "Korvale"}, desktop));
+  ASSERT_TRUE(WaitForProbed(server, desktop, "Korvale", [](const ProbedWindow &w) { return w.iconic; }))
+      << "not minimised";
+  for (e2e::Point point : {e2e::Point{900, 700}, e2e::Point{250, 150}}) {
+    SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+    ASSERT_TRUE(server.MoveMouse(point.x, point.y));
+    Pause(1.0); // Frames go on meanwhile.
+    std::optional<e2e::Point> at = PointerAt(server);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(at->x, point.x) << "the cursor was pulled back";
+    EXPECT_EQ(at->y, point.y) << "the cursor was pulled back";
+  }
+
+  ASSERT_TRUE(Probe(server, {"restore", "Korvale"}, desktop));
+  std::optional<ProbedWindow> restored = WaitForProbed(server, desktop, "Korvale", [](const ProbedWindow &w) {
+    return w.active && !w.iconic && w.client.width > 0;
+  });
+  ASSERT_TRUE(restored) << "not restored and active";
+  window = restored->client;
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        std::optional<e2e::Point> at = PointerAt(server);
+        return at && at->x == kHoldPoint.x && at->y == kHoldPoint.y;
+      },
+      kAppearSeconds))
+      << "the cursor is not held again";
+  Pause(0.5);
+  EXPECT_EQ(DifferingPixels(SceneNow(server), before), 0) << "restoring turned the view";
+}
+
+// Under a Western code page (Wine's under LANG=C.UTF-8) a box still reads the Slovak letters of its
+// Windows-1250 text: the message of a texture that cannot be loaded, read back from the box itself.
+TEST_F(WindowsTest, BoxTextsKeepTheirLettersUnderAWesternCodePage) {
+  XServer server("1024x768x24");
+  ProgramOptions options = WindowsProgram("width=800\nheight=600\nfullscreen=n\n", {"trava.bmp"});
+  options.environment = {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}};
+  ASSERT_NO_FATAL_FAILURE(Start(server, options));
+  std::optional<WindowInfo> box = server.WaitForWindow("data/trava.bmp", kAppearSeconds);
+  ASSERT_TRUE(box) << "no box; stderr: " << program->Stderr();
+  std::optional<std::string> listing = Probe(server, {"windows"});
+  ASSERT_TRUE(listing);
+  std::vector<std::string> texts;
+  for (const ProbedWindow &probed : ParseWindows(*listing))
+    if (probed.title == "data/trava.bmp")
+      for (const auto &[className, text] : probed.children)
+        texts.push_back(text);
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Chyba na\u010D\u00EDtania obr\u00E1zka."), texts.end())
+      << "the box's texts: " << testing::PrintToString(texts) << "\n"
+      << *listing;
+  ASSERT_TRUE(server.AnswerBox(*box, "Return", kAppearSeconds));
+  ASSERT_NO_FATAL_FAILURE(Answer(server, "ERROR"));
+  EXPECT_TRUE(program->WaitForExit(kAppearSeconds).has_value());
+}
+
+// What every Windows program carries: a resource section with the version information, the
+// manifest and the icon.
+TEST_F(WindowsTest, ExecutableCarriesVersionInformationManifestAndIcon) {
+  XServer server("1280x1024x24");
+  ASSERT_NO_FATAL_FAILURE(Start(server, WindowsProgram(kWindowSettings)));
+  ASSERT_NO_FATAL_FAILURE(FindMainWindow(server, kWidth, kHeight));
+
+  const e2e::CommandResult sections =
+      server.Run({"x86_64-w64-mingw32-objdump", "-h", KORVALE_WINDOWS_EXE}, 30);
+  ASSERT_EQ(sections.exitCode, 0);
+  EXPECT_NE(sections.output.find(" .rsrc "), std::string::npos) << sections.output;
+
+  std::optional<std::string> version = Probe(server, {"version", KORVALE_WINDOWS_EXE});
+  ASSERT_TRUE(version);
+  for (const char *line :
+       {"fixed 1.0.0.0\n", "ProductName=Korvale\n", "FileVersion=1.0\n", "ProductVersion=1.0\n",
+        "CompanyName=The Korvale developers\n", "OriginalFilename=korvale.exe\n", "status 0\n"})
+    EXPECT_NE(version->find(line), std::string::npos) << line << " missing in\n" << *version;
+  EXPECT_TRUE(std::regex_search(
+      *version, std::regex(R"(LegalCopyright=Copyright \(c\) \d{4} The Korvale developers\. MIT License\.)")))
+      << *version;
+
+  std::optional<std::string> manifest = Probe(server, {"manifest", KORVALE_WINDOWS_EXE});
+  ASSERT_TRUE(manifest);
+  for (const char *part :
+       {"<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2, "
+        "PerMonitor</dpiAwareness>",
+        ">true/pm</dpiAware>", "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        "{e2011457-1546-43c5-a5fe-008deee3d3f0}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",
+        "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}", "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",
+        "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "status 0\n"})
+    EXPECT_NE(manifest->find(part), std::string::npos) << part;
+
+  std::optional<std::string> icons = Probe(server, {"icons", KORVALE_WINDOWS_EXE});
+  ASSERT_TRUE(icons);
+  EXPECT_EQ(*icons, "icon 16x16 32\nicon 20x20 32\nicon 24x24 32\nicon 32x32 32\nicon 40x40 32\nicon 48x48 "
+                    "32\nicon 64x64 32\nicon 128x128 32\nicon 256x256 32\nstatus 0\n");
+
+  ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
 }
 
 } // namespace
