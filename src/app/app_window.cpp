@@ -2,6 +2,7 @@
 
 #include "app/main_loop.h"
 #include "core/program_state.h"
+#include "core/startup_phases.h"
 #include "scene/scene.h"
 
 #include <cstring>
@@ -114,6 +115,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
                                moduleInstance, nullptr);
   if (!mainWindow)
     return FailCreation("Chyba pri tvorbe okna.");
+  MarkStartupPhase(StartupPhase::kWindowCreated);
 
   if (pixelFormat.nSize == 0)
     FillPixelFormat(colorBits);
@@ -129,12 +131,15 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
   renderContext = wglCreateContext(deviceContext);
   if (!renderContext)
     return FailCreation("Nejde vytvorit GL Rendering Context.");
+  MarkStartupPhase(StartupPhase::kContextCreated);
   if (!wglMakeCurrent(deviceContext, renderContext))
     return FailCreation("Nejde aktivovat GL Rendering Context.");
+  MarkStartupPhase(StartupPhase::kContextCurrent);
 
   ShowWindow(mainWindow, SW_SHOW);
   SetForegroundWindow(mainWindow);
   SetFocus(mainWindow);
+  MarkStartupPhase(StartupPhase::kWindowShown);
 
   if (fullscreen) {
     ResizeView(width, height);
@@ -143,6 +148,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
     GetClientRect(mainWindow, &client);
     ResizeView(client.right, client.bottom);
   }
+  MarkStartupPhase(StartupPhase::kProjectionSet);
 
   if (!InitScene())
     return FailCreation(kSceneFailed);
