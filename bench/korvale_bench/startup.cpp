@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -305,7 +306,24 @@ struct Context {
   std::string scratch, display;
   std::string renderer, version;
   int serial = 0;
+  std::vector<std::string> warnings;
 };
+
+// A load above the CPUs this process may use means runs waited for a CPU: our part then grows with
+// the load (it is work of our own), and the interval widens.
+void CheckLoad(Context &context, const char *when) {
+  double load[1];
+  cpu_set_t allowed;
+  if (getloadavg(load, 1) != 1 || sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+    return;
+  const int cpus = CPU_COUNT(&allowed);
+  if (load[0] > cpus) {
+    char text[160];
+    std::snprintf(text, sizeof text, "load average %.1f at the %s, above the %d CPUs this process may use",
+                  load[0], when, cpus);
+    context.warnings.push_back(text);
+  }
+}
 
 // One run of the program to its first presented frame; false with a message when it did not get
 // there or reported other marks than `expected`.
@@ -525,6 +543,7 @@ nlohmann::json ReportJson(const Context &context, int rounds, const Series serie
       {"interval", "95 %, percentile bootstrap of the median over rounds, " +
                        std::to_string(kStartupBootstrapResamples) + " resamples, fixed seed"},
       {"unit", "ms"},
+      {"warnings", context.warnings},
   };
   std::vector<double> own[2];
   for (int c = 0; c < 2; ++c) {
@@ -607,7 +626,8 @@ int RunStartupBench(const StartupBenchRequest &request) {
     std::fprintf(err, "korvale-bench: %s\n", error.c_str());
     return 1;
   }
-  Context context{scratch.path, server.Display(), "", "", 0};
+  Context context{scratch.path, server.Display(), "", "", 0, {}};
+  CheckLoad(context, "start");
   const std::vector<std::string> viewerMarks = ViewerMarks();
 
   // Round 0 is not counted: it brings the programs and the data into the page cache and, if the
@@ -646,6 +666,9 @@ int RunStartupBench(const StartupBenchRequest &request) {
   }
   if (progress)
     std::fprintf(err, "\n");
+  CheckLoad(context, "end");
+  for (const std::string &warning : context.warnings)
+    std::fprintf(err, "korvale-bench: warning: %s\n", warning.c_str());
 
   PrintTable(request.out, context, request.runs, series);
   std::fflush(request.out);

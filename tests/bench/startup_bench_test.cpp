@@ -186,6 +186,7 @@ TEST_F(StartupRunTest, OneRoundReportsEveryStepOfBothProgramsForBothCaches) {
   EXPECT_EQ(report.at("rounds"), 1);
   EXPECT_EQ(report.at("screen"), "1024x768x24");
   EXPECT_FALSE(report.at("renderer").get<std::string>().empty());
+  EXPECT_TRUE(report.at("warnings").is_array());
   const std::vector<std::string> viewerMarks = {"loaded",
                                                 "entered",
                                                 "settings read",
