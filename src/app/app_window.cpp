@@ -2,6 +2,7 @@
 
 #include "app/main_loop.h"
 #include "core/program_state.h"
+#include "core/startup_phases.h"
 #include "scene/scene.h"
 
 #include <cstring>
@@ -120,6 +121,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
                                moduleInstance, nullptr);
   if (!mainWindow)
     return FailCreation("Chyba pri tvorbe okna.");
+  MarkStartupPhase(StartupPhase::kWindowCreated);
 
   if (pixelFormat.nSize == 0)
     FillPixelFormat(colorBits);
@@ -135,12 +137,15 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
   renderContext = wglCreateContext(deviceContext);
   if (!renderContext)
     return FailCreation("Nejde vytvorit GL Rendering Context.");
+  MarkStartupPhase(StartupPhase::kContextCreated);
   if (!wglMakeCurrent(deviceContext, renderContext))
     return FailCreation("Nejde aktivovat GL Rendering Context.");
+  MarkStartupPhase(StartupPhase::kContextCurrent);
 
   ShowWindow(mainWindow, SW_SHOW);
   SetForegroundWindow(mainWindow);
   SetFocus(mainWindow);
+  MarkStartupPhase(StartupPhase::kWindowShown);
 
   if (fullscreen) {
     ResizeView(width, height);
@@ -149,6 +154,7 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
     GetClientRect(mainWindow, &client);
     ResizeView(client.right, client.bottom);
   }
+  MarkStartupPhase(StartupPhase::kProjectionSet);
 
   if (!InitScene())
     return FailCreation(kSceneFailed);

@@ -7,6 +7,7 @@
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "core/program_state.h"
+#include "core/startup_phases.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 
@@ -76,9 +77,11 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   moduleInstance = instance;
+  MarkStartupPhase(StartupPhase::kEntered);
   if (ReadSettings() && MessageBoxA(nullptr, "Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
                                     MB_YESNO | MB_ICONQUESTION) == IDNO)
     DisplaySettings.fullscreen = false;
+  MarkStartupPhase(StartupPhase::kSettingsRead);
 
   if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
                        DisplaySettings.fullscreen))
@@ -87,6 +90,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   MSG message = {};
   bool quitMessage = false;
   bool done = false;
+  // The first frame of each window ends its start-up: marked when composed and when presented.
+  bool firstFrameComposed = false;
+  bool firstFramePresented = false;
   while (!done) {
     if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
@@ -98,13 +104,23 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       continue;
     }
 
-    if (windowActive)
+    if (windowActive) {
       ComposeFrame();
+      if (!firstFrameComposed) {
+        firstFrameComposed = true;
+        MarkStartupPhase(StartupPhase::kFirstFrameComposed);
+      }
+    }
     // Esc ends the loop without presenting the frame it was seen in.
-    if (ExitRequested())
+    if (ExitRequested()) {
       done = true;
-    else
+    } else {
       SwapBuffers(deviceContext);
+      if (firstFrameComposed && !firstFramePresented) {
+        firstFramePresented = true;
+        MarkStartupPhase(StartupPhase::kFirstFramePresented);
+      }
+    }
 
     if (TakePress(kKeyRebuild)) {
       DestroyAppWindow();
@@ -112,6 +128,8 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height,
                            DisplaySettings.colorBits, DisplaySettings.fullscreen))
         return kFailureExitCode;
+      firstFrameComposed = false;
+      firstFramePresented = false;
     }
     // This pass has read the table: a key tapped before it has now been seen once.
     ApplyHeldBackReleases();

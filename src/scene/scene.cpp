@@ -3,6 +3,7 @@
 #include "camera/camera.h"
 #include "core/field_of_view.h"
 #include "core/program_state.h"
+#include "core/startup_phases.h"
 #include "platform/winapi.h"
 #include "scene/bitmap_font.h"
 #include "scene/textures.h"
@@ -65,9 +66,11 @@ bool CreateObjects() {
   font = new (std::nothrow) BitmapFont(textureNames[0]);
   if (!font)
     return false;
+  MarkStartupPhase(StartupPhase::kFontCreated);
   heightField = new (std::nothrow) HeightField;
   if (!heightField)
     return false;
+  MarkStartupPhase(StartupPhase::kHeightFieldRead);
   terrain = new (std::nothrow) Terrain;
   if (!terrain)
     return false;
@@ -103,10 +106,12 @@ void ResizeView(int width, int height) {
 bool InitScene() {
   if (!LoadTextures())
     return false;
+  MarkStartupPhase(StartupPhase::kTexturesLoaded);
   SetFixedState();
   if (!CreateObjects())
     return false;
   ShowCursor(FALSE);
+  MarkStartupPhase(StartupPhase::kSceneReady);
   return true;
 }
 

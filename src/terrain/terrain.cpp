@@ -2,6 +2,7 @@
 
 #include "core/key_state.h"
 #include "core/program_state.h"
+#include "core/startup_phases.h"
 #include "platform/winapi.h"
 #include "terrain/height_field.h"
 
@@ -29,6 +30,7 @@ Terrain::Terrain()
     : listId(0), vertices(nullptr), texCoords(nullptr), spanFirst(nullptr), spanEnd(nullptr),
       spanVisible(nullptr), groundClasses(nullptr), triangleCount(0) {
   BuildArrays(-50.0f, 100.0f, -50.0f, 100.0f);
+  MarkStartupPhase(StartupPhase::kMeshBuilt);
 
   spanFirst = new (std::nothrow) int[kTerrainRows];
   spanEnd = new (std::nothrow) int[kTerrainRows];
@@ -51,6 +53,7 @@ Terrain::Terrain()
   glNewList(listId, GL_COMPILE);
   CompileList();
   glEndList();
+  MarkStartupPhase(StartupPhase::kDisplayListCompiled);
 }
 
 Terrain::~Terrain() {

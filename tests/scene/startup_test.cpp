@@ -1,14 +1,19 @@
-// The whole program in-process on the scripted backend with real GL: start-up, first frame, exit.
+// The whole program in-process on the scripted backend with real GL: start-up, first frame, exit,
+// and the marks of the start-up steps.
 #include "app/settings.h"
 #include "core/key_state.h"
+#include "core/program_state.h"
+#include "core/startup_phases.h"
 #include "platform/scripted.h"
 #include "scene_fixtures.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +106,167 @@ TEST_F(StartupTest, FirstFrameShowsTerrainUnderTheGreySkyAndTheModeCaption) {
   EXPECT_NEAR(shot.ground[1], 180, 2);
   EXPECT_NEAR(shot.ground[2], 120, 2);
   ExpectAllReleased();
+}
+
+const std::string kMarkPrefix = "mark ";
+
+std::vector<StartupPhase> PhasesFrom(StartupPhase first) {
+  std::vector<StartupPhase> phases;
+  for (int phase = static_cast<int>(first); phase < kStartupPhaseCount; ++phase)
+    phases.push_back(static_cast<StartupPhase>(phase));
+  return phases;
+}
+
+// What the program had made when a mark came.
+struct Snapshot {
+  StartupPhase phase;
+  int liveWindows;
+  bool contextCurrent;
+  bool font, heightField, terrain, cameras;
+  int swaps;
+};
+
+// The start-up marks: each comes once, in order, right after the step it names, and the program
+// makes the same calls with or without an observer.
+class StartupPhasesTest : public StartupTest {
+protected:
+  void TearDown() override { SetStartupObserver(nullptr); }
+
+  static void Reached(StartupPhase phase, void *context) {
+    auto *self = static_cast<StartupPhasesTest *>(context);
+    self->seen.push_back({phase, scripted::LiveWindows(), scripted::ContextCurrent(), font != nullptr,
+                          heightField != nullptr, terrain != nullptr,
+                          mainCamera != nullptr && topViewCamera != nullptr, scripted::Swaps()});
+    scripted::Note(kMarkPrefix + StartupPhaseName(phase));
+  }
+
+  int RunObserved() {
+    SetStartupObserver(&observer);
+    return WinMain(nullptr, nullptr, nullptr, 0);
+  }
+
+  std::vector<StartupPhase> Phases() const {
+    std::vector<StartupPhase> phases;
+    for (const Snapshot &snapshot : seen)
+      phases.push_back(snapshot.phase);
+    return phases;
+  }
+
+  // The platform call logged last before the mark, leaving out the messages the backend sends
+  // from inside a call.
+  static std::string CallBefore(StartupPhase phase) {
+    const auto &calls = scripted::Calls();
+    auto mark = std::find(calls.begin(), calls.end(), kMarkPrefix + StartupPhaseName(phase));
+    while (mark != calls.begin()) {
+      --mark;
+      if (mark->rfind("send ", 0) != 0 && mark->rfind(kMarkPrefix, 0) != 0)
+        return *mark;
+    }
+    return "(none)";
+  }
+
+  static std::vector<std::string> PlatformCalls() {
+    std::vector<std::string> calls;
+    for (const std::string &call : scripted::Calls())
+      if (call.rfind(kMarkPrefix, 0) != 0)
+        calls.push_back(call);
+    return calls;
+  }
+
+  StartupObserver observer{Reached, this};
+  std::vector<Snapshot> seen;
+};
+
+TEST_F(StartupPhasesTest, EveryStepIsMarkedOnceInOrderRightAfterItIsDone) {
+  scripted::KeyDownAtPass(1, VK_ESCAPE);
+  EXPECT_EQ(RunObserved(), 0);
+  ASSERT_EQ(Phases(), PhasesFrom(StartupPhase::kEntered));
+
+  // The platform steps: the call each mark follows.
+  const struct {
+    StartupPhase phase;
+    const char *callBefore;
+  } kPlatformSteps[] = {
+      {StartupPhase::kSettingsRead, "MessageBoxA"},
+      {StartupPhase::kWindowCreated, "CreateWindowExA"},
+      {StartupPhase::kContextCreated, "wglCreateContext"},
+      {StartupPhase::kContextCurrent, "wglMakeCurrent"},
+      {StartupPhase::kWindowShown, "SetFocus"},
+      {StartupPhase::kProjectionSet, "GetClientRect"},
+      {StartupPhase::kSceneReady, "ShowCursor(FALSE)"},
+      {StartupPhase::kFirstFramePresented, "SwapBuffers"},
+  };
+  for (const auto &step : kPlatformSteps)
+    EXPECT_EQ(CallBefore(step.phase), step.callBefore) << StartupPhaseName(step.phase);
+
+  // The scene's steps: what existed when each came.
+  for (const Snapshot &at : seen) {
+    const int index = static_cast<int>(at.phase);
+    SCOPED_TRACE(StartupPhaseName(at.phase));
+    EXPECT_EQ(at.liveWindows, index >= static_cast<int>(StartupPhase::kWindowCreated) ? 1 : 0);
+    EXPECT_EQ(at.contextCurrent, index >= static_cast<int>(StartupPhase::kContextCurrent));
+    EXPECT_EQ(at.font, index >= static_cast<int>(StartupPhase::kFontCreated));
+    EXPECT_EQ(at.heightField, index >= static_cast<int>(StartupPhase::kHeightFieldRead));
+    // The terrain's reference is stored once its constructor, which marks two steps, is done.
+    EXPECT_EQ(at.terrain, index >= static_cast<int>(StartupPhase::kSceneReady));
+    EXPECT_EQ(at.cameras, index >= static_cast<int>(StartupPhase::kSceneReady));
+    EXPECT_EQ(at.swaps, at.phase == StartupPhase::kFirstFramePresented ? 1 : 0);
+  }
+}
+
+TEST_F(StartupPhasesTest, TheMarksChangeNoCallOfTheProgram) {
+  scripted::KeyDownAtPass(1, 'P');
+  scripted::KeyDownAtPass(2, VK_F1);
+  scripted::KeyDownAtPass(4, VK_ESCAPE);
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+  const std::vector<std::string> unobserved = scripted::Calls();
+  const std::vector<scripted::MessageBoxRecord> boxes = scripted::MessageBoxes();
+  ASSERT_TRUE(seen.empty());
+
+  SetUp();
+  scripted::KeyDownAtPass(1, 'P');
+  scripted::KeyDownAtPass(2, VK_F1);
+  scripted::KeyDownAtPass(4, VK_ESCAPE);
+  EXPECT_EQ(RunObserved(), 0);
+  EXPECT_FALSE(seen.empty());
+  EXPECT_EQ(PlatformCalls(), unobserved);
+  EXPECT_EQ(scripted::MessageBoxes().size(), boxes.size());
+}
+
+TEST_F(StartupPhasesTest, ARebuildMarksItsWindowAgainUpToItsFirstPresentedFrame) {
+  scripted::KeyDownAtPass(1, VK_F1);
+  scripted::KeyDownAtPass(3, VK_ESCAPE);
+  EXPECT_EQ(RunObserved(), 0);
+  std::vector<StartupPhase> expected = PhasesFrom(StartupPhase::kEntered);
+  std::vector<StartupPhase> rebuilt = PhasesFrom(StartupPhase::kWindowCreated);
+  expected.insert(expected.end(), rebuilt.begin(), rebuilt.end());
+  EXPECT_EQ(Phases(), expected);
+}
+
+// A start that fails marks the steps done before the failure and none after it.
+TEST_F(StartupPhasesTest, AFailedStartStopsTheMarksAtTheFailedStep) {
+  const struct {
+    const char *name;
+    void (*fail)();
+    StartupPhase last; // The last step that is marked.
+  } kCases[] = {
+      {"no window", [] { scripted::Fail(scripted::Step::CreateWindow); }, StartupPhase::kSettingsRead},
+      {"context not current", [] { scripted::Fail(scripted::Step::MakeCurrent); },
+       StartupPhase::kContextCreated},
+      {"missing texture", [] { std::remove("data/hneda.bmp"); }, StartupPhase::kProjectionSet},
+      // A missing height file ends the loop after the first frame, which is not presented.
+      {"missing height map", [] { std::remove("data/height_map.raw"); }, StartupPhase::kFirstFrameComposed},
+  };
+  for (const auto &failure : kCases) {
+    SCOPED_TRACE(failure.name);
+    SetUp();
+    seen.clear();
+    failure.fail();
+    EXPECT_EQ(RunObserved(), 1);
+    std::vector<StartupPhase> expected = PhasesFrom(StartupPhase::kEntered);
+    expected.resize(static_cast<std::size_t>(failure.last) + 1);
+    EXPECT_EQ(Phases(), expected);
+  }
 }
 
 } // namespace
