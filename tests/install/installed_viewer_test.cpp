@@ -80,8 +80,10 @@ protected:
       return;
     root = scratch + "/usr";
     const std::string log = scratch + "/install.log";
+    // As a component, so that the install writes a manifest of its own and leaves the build's
+    // install_manifest.txt, which `make uninstall` reads, to the user's installs.
     const std::string command = std::string("'") + KORVALE_CMAKE + "' --install '" + KORVALE_BUILD_DIR +
-                                "' --prefix '" + root + "' >'" + log + "' 2>&1";
+                                "' --component Unspecified --prefix '" + root + "' >'" + log + "' 2>&1";
     installed = std::system(command.c_str()) == 0;
     installLog = ReadText(log);
   }
@@ -401,8 +403,7 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   if (start.stderrLine != nullptr) {
     EXPECT_NE(errors.find("korvale: "), std::string::npos) << errors;
     EXPECT_NE(errors.find(start.stderrLine), std::string::npos) << errors;
-  }
-  else
+  } else
     EXPECT_EQ(errors.find("korvale: "), std::string::npos) << errors;
 
   // Only read: the user's settings; never written through a link nor replaced: the user's files;
@@ -664,5 +665,73 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr,
                       false}),
     [](const ::testing::TestParamInfo<ArgumentsCase> &param) { return std::string(param.param.name); });
+
+// make uninstall's script, on installs into temporary prefixes with the manifests they wrote.
+struct UninstallCase {
+  const char *name;
+  bool otherPrefix;   // PREFIX is another directory than the one installed into.
+  bool outsideListed; // The manifest also names a file outside the prefix.
+  bool removes;       // The installed files go; otherwise everything stays.
+};
+
+void PrintTo(const UninstallCase &uninstall, std::ostream *out) { *out << uninstall.name; }
+
+class UninstallTest : public ::testing::TestWithParam<UninstallCase> {};
+
+TEST_P(UninstallTest, RemovesExactlyWhatTheInstallPutIntoThatPrefix) {
+  const UninstallCase &uninstall = GetParam();
+  const ScratchDirectory scratch("korvale-uninstall");
+  ASSERT_FALSE(scratch.path.empty());
+  const fs::path prefix = fs::path(scratch.path) / "usr";
+  const std::string log = scratch.path + "/log";
+  const std::string cmake = Quoted(KORVALE_CMAKE);
+  ASSERT_EQ(
+      std::system((cmake + " --install " + Quoted(KORVALE_BUILD_DIR) + " --component Unspecified --prefix " +
+                   Quoted(prefix.string()) + " >" + Quoted(log) + " 2>&1")
+                      .c_str()),
+      0)
+      << ReadText(log);
+  const fs::path manifest = fs::path(scratch.path) / "manifest.txt";
+  fs::copy_file(fs::path(KORVALE_BUILD_DIR) / "install_manifest_Unspecified.txt", manifest);
+  std::vector<fs::path> installed;
+  {
+    std::istringstream lines(ReadText(manifest));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty())
+        installed.emplace_back(line);
+  }
+  ASSERT_GT(installed.size(), 20u);
+  // The user's own files: one beside ours, in a directory of ours, and one outside the prefix.
+  std::ofstream(prefix / "share" / "korvale" / "notes.txt") << "mine";
+  const fs::path outside = fs::path(scratch.path) / "outside.txt";
+  std::ofstream(outside) << "mine";
+  if (uninstall.outsideListed)
+    std::ofstream(manifest, std::ios::app) << "\n" << outside.string() << "\n";
+  fs::create_directories(fs::path(scratch.path) / "other");
+  const fs::path given = uninstall.otherPrefix ? fs::path(scratch.path) / "other" : prefix;
+
+  const int status = std::system(
+      (cmake + " -DMANIFEST=" + Quoted(manifest.string()) + " -DPREFIX=" + Quoted(given.string()) + " -P " +
+       Quoted(KORVALE_SOURCE_DIR "/cmake/Uninstall.cmake") + " >" + Quoted(log) + " 2>&1")
+          .c_str());
+  EXPECT_EQ(status == 0, uninstall.removes) << ReadText(log);
+  for (const fs::path &path : installed)
+    EXPECT_EQ(fs::exists(fs::symlink_status(path)), !uninstall.removes) << path;
+  EXPECT_EQ(ReadText(prefix / "share" / "korvale" / "notes.txt"), "mine");
+  EXPECT_EQ(ReadText(outside), "mine");
+  // Our own directories go when empty; shared ones stay.
+  EXPECT_EQ(fs::exists(prefix / "libexec" / "korvale"), !uninstall.removes);
+  EXPECT_TRUE(fs::is_directory(prefix / "share" / "applications"));
+  if (!uninstall.removes) {
+    EXPECT_NE(ReadText(log).find("nothing removed"), std::string::npos) << ReadText(log);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, UninstallTest,
+    ::testing::Values(UninstallCase{"ThePrefixInstalledInto", false, false, true},
+                      UninstallCase{"AnotherPrefixIsRefused", true, false, false},
+                      UninstallCase{"AManifestNamingAFileOutsideIsRefused", false, true, false}),
+    [](const ::testing::TestParamInfo<UninstallCase> &param) { return std::string(param.param.name); });
 
 } // namespace
