@@ -131,8 +131,8 @@ RgbaImage MakeIcon(const std::vector<std::uint8_t> &heights, const Image *const 
   const Terrain terrain(heights);
   // Rendered larger, then averaged: at least twice the size, and 256 pixels or more, so that the
   // small icons show the same shapes as the large one.
-  const int kSupersample = std::max(2, 256 / std::max(1, size));
-  const int big = size * kSupersample;
+  const int supersample = std::max(2, 256 / std::max(1, size));
+  const int big = size * supersample;
   const std::vector<Colour> pixels = Render(terrain, classColour, big);
 
   RgbaImage icon;
@@ -141,13 +141,13 @@ RgbaImage MakeIcon(const std::vector<std::uint8_t> &heights, const Image *const 
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       Colour sum = {0, 0, 0};
-      for (int sy = 0; sy < kSupersample; ++sy)
-        for (int sx = 0; sx < kSupersample; ++sx) {
+      for (int sy = 0; sy < supersample; ++sy)
+        for (int sx = 0; sx < supersample; ++sx) {
           const Colour &c =
-              pixels[static_cast<std::size_t>(y * kSupersample + sy) * big + x * kSupersample + sx];
+              pixels[static_cast<std::size_t>(y * supersample + sy) * big + x * supersample + sx];
           sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
         }
-      const double n = kSupersample * kSupersample;
+      const double n = supersample * supersample;
       std::uint8_t *out = &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
       out[0] = ToByte(sum.r / n);
       out[1] = ToByte(sum.g / n);
