@@ -7,7 +7,7 @@ SANITIZE_DIR ?= build-sanitize
 WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bootstrap sanitize bench package format clean windows test-windows
+.PHONY: run test build bootstrap sanitize bench package uninstall format clean windows test-windows
 
 run: build
 	./$(BUILD_DIR)/korvale
@@ -49,10 +49,16 @@ test-windows: windows build
 bench: build
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 
-# The Debian package, $(BUILD_DIR)/korvale_VERSION_ARCH.deb; dpkg-shlibdeps computes its dependencies.
-package: build
+# The Debian packages from debian/ (dpkg-buildpackage on a copy of the sources): the source package,
+# $(BUILD_DIR)/package/korvale_VERSION_ARCH.deb and its korvale-dbgsym.
+package: bootstrap
 	tools/bootstrap package
-	cmake --build $(BUILD_DIR) --target package
+	tools/package $(BUILD_DIR)/package $(JOBS)
+
+# Removes what `cmake --install $(BUILD_DIR)` put into the build's prefix (CMAKE_INSTALL_PREFIX);
+# refuses when its last install went to another prefix.
+uninstall:
+	cmake --build $(BUILD_DIR) --target uninstall
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

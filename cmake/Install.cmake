@@ -1,6 +1,8 @@
 # Installing as a Linux desktop program: `cmake --install build --prefix P` lays out the commands,
-# the run-time data, the desktop entry, the icon, the AppStream metadata and the manual pages under
-# P with relative destinations; `make package` wraps the same layout into a Debian package.
+# the run-time data, the desktop entry, the icons, the AppStream metadata and its screenshot and the
+# manual pages under P with relative destinations; the Debian package (debian/, `make package`)
+# installs the same layout into /usr. `make uninstall` removes what an install into a prefix put
+# there.
 # Included at the end of the top-level CMakeLists, so that every program's target exists here.
 include(GNUInstallDirs)
 
@@ -25,14 +27,22 @@ korvale_launcher_path(KORVALE_LAUNCHER_DATADIR ${KORVALE_SHARE_DIR})
 korvale_launcher_path(KORVALE_LAUNCHER_PROGRAM ${KORVALE_PROGRAM_DIR}/korvale)
 configure_file(${KORVALE_PACKAGING_DIR}/korvale.sh.in ${KORVALE_PACKAGING_OUT}/korvale @ONLY)
 
-# The icon is drawn by the data generator from the same height map and textures as data/.
-add_custom_command(
-  OUTPUT ${KORVALE_PACKAGING_OUT}/korvale.png
-  COMMAND korvale-datagen --icon ${KORVALE_PACKAGING_OUT}/korvale.png
-  DEPENDS korvale-datagen
-  COMMENT "Drawing the icon"
-  VERBATIM
-)
+# The icons are drawn by the data generator from the same height map and textures as data/, at
+# every size the desktop's icon themes ask for.
+set(korvale_icon_sizes 16 32 48 64 128 256)
+set(korvale_icons)
+foreach(size IN LISTS korvale_icon_sizes)
+  set(icon ${KORVALE_PACKAGING_OUT}/icons/${size}x${size}/korvale.png)
+  list(APPEND korvale_icons ${icon})
+  add_custom_command(
+    OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVALE_PACKAGING_OUT}/icons/${size}x${size}
+    COMMAND korvale-datagen --icon ${icon} --size ${size}
+    DEPENDS korvale-datagen
+    COMMENT "Drawing the ${size} x ${size} icon"
+    VERBATIM
+  )
+endforeach()
 
 # Manual pages and the changelog go compressed, without a time stamp, as Debian wants them.
 set(korvale_man_pages korvale.1 korvale-spans.1)
@@ -52,13 +62,13 @@ foreach(page IN LISTS korvale_man_pages)
 endforeach()
 add_custom_command(
   OUTPUT ${KORVALE_PACKAGING_OUT}/changelog.gz
-  COMMAND ${CMAKE_COMMAND} -E copy ${KORVALE_PACKAGING_DIR}/changelog ${KORVALE_PACKAGING_OUT}/changelog
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/debian/changelog ${KORVALE_PACKAGING_OUT}/changelog
   COMMAND gzip -9nf ${KORVALE_PACKAGING_OUT}/changelog
-  DEPENDS ${KORVALE_PACKAGING_DIR}/changelog
+  DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog
   VERBATIM
 )
 add_custom_target(korvale-install-files ALL
-  DEPENDS ${KORVALE_PACKAGING_OUT}/korvale.png ${korvale_compressed} ${KORVALE_PACKAGING_OUT}/changelog.gz
+  DEPENDS ${korvale_icons} ${korvale_compressed} ${KORVALE_PACKAGING_OUT}/changelog.gz
 )
 
 # Installed programs get a read-only relocation table once loaded, as Debian builds its own.
@@ -85,38 +95,25 @@ install(FILES
 )
 install(FILES ${KORVALE_PACKAGING_DIR}/${KORVALE_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${KORVALE_PACKAGING_DIR}/${KORVALE_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${KORVALE_PACKAGING_OUT}/korvale.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+foreach(size IN LISTS korvale_icon_sizes)
+  install(FILES ${KORVALE_PACKAGING_OUT}/icons/${size}x${size}/korvale.png
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+# The start view, as the AppStream metadata shows it (docs/screenshots/take.sh takes it).
+install(FILES docs/screenshots/start.png DESTINATION ${KORVALE_SHARE_DIR}/screenshots)
 install(FILES ${korvale_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES
-  ${KORVALE_PACKAGING_DIR}/copyright ${KORVALE_PACKAGING_OUT}/changelog.gz data/FONT-LICENSE
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}
+# The Debian package's own tools install the copyright file and the changelog (KORVALE_INSTALL_DOCS
+# off in debian/rules).
+option(KORVALE_INSTALL_DOCS "Install the copyright file and the changelog" ON)
+if(KORVALE_INSTALL_DOCS)
+  install(FILES debian/copyright ${KORVALE_PACKAGING_OUT}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES data/FONT-LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# make uninstall (cmake --build build --target uninstall): removes the files that the last
+# `cmake --install` of this build put into the prefix it was configured with, and nothing else.
+add_custom_target(uninstall
+  COMMAND ${CMAKE_COMMAND} -DMANIFEST=${PROJECT_BINARY_DIR}/install_manifest.txt
+    -DPREFIX=${CMAKE_INSTALL_PREFIX} -P ${PROJECT_SOURCE_DIR}/cmake/Uninstall.cmake
+  VERBATIM
 )
-
-# The Debian package: `make package` or `cmake --build build --target package`.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME korvale)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "The Korvale developers")
-set(CPACK_PACKAGE_CONTACT "The Korvale developers <maintainers@users.noreply.c-seed-006f294f.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "terrain viewer and bench of four OpenGL drawing methods")
-# CPack puts the summary first and indents these lines itself; an empty line separates paragraphs.
-set(CPACK_PACKAGE_DESCRIPTION "Korvale shows a textured, fogged terrain of hills over which you walk or fly
-with the mouse and the keyboard. The mesh can be drawn in four ways with
-OpenGL 1.1 (a display list, immediate-mode strips grouped by texture, array
-elements, strips fed from arrays); an overlay reports the frame rate and the
-triangles each way submits, so that they can be compared.
-
-korvale-spans prints the rows of the mesh that the viewer's culling keeps for
-camera poses read from standard input.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# Dependencies are the libraries the programs link, as dpkg-shlibdeps finds them.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# SDL loads libGL at run time to create the rendering context, so no link names it; libgl1 brings
-# the GLX dispatch and, through it, Mesa's drivers.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS libgl1)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
-include(CPack)

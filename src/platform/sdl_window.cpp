@@ -4,6 +4,7 @@
 // GetSystemMetrics, ChangeDisplaySettingsA.
 #include "platform/sdl_backend.h"
 #include "platform/text_encoding.h"
+#include "platform/window_icon_rgba.h"
 
 #include <algorithm>
 
@@ -132,6 +133,13 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
   if (sdlWindow == nullptr) {
     ReportSdlFailure("SDL_CreateWindow");
     return nullptr;
+  }
+  // The picture docks and task bars show for the window; without it they show none.
+  if (SDL_Surface *icon = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<unsigned char *>(kWindowIconRgba), kWindowIconRgbaSize, kWindowIconRgbaSize, 32,
+          kWindowIconRgbaSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+    SDL_SetWindowIcon(sdlWindow, icon);
+    SDL_FreeSurface(icon);
   }
   if (fullscreen && SDL_SetWindowDisplayMode(sdlWindow, &backend.changedMode) != 0) {
     ReportSdlFailure("SDL_SetWindowDisplayMode");

@@ -2,21 +2,28 @@
 // installed korvale command started from a directory that holds no data/, as from a desktop menu
 // or a shell anywhere. It must find the installed data, take the user's own settings file from
 // $XDG_CONFIG_HOME/korvale/init.txt when there is one, show the terrain under the grey sky with no
-// message box, and end with exit code 0 on Esc.
+// message box, and end with exit code 0 on Esc. The launcher's arguments, its run directories (one
+// of its own for every run, never written through a link, gone when the viewer ends) and what it
+// does when the cache or the user's file cannot be used.
 #include "harness.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -73,8 +80,10 @@ protected:
       return;
     root = scratch + "/usr";
     const std::string log = scratch + "/install.log";
+    // As a component, so that the install writes a manifest of its own and leaves the build's
+    // install_manifest.txt, which `make uninstall` reads, to the user's installs.
     const std::string command = std::string("'") + KORVALE_CMAKE + "' --install '" + KORVALE_BUILD_DIR +
-                                "' --prefix '" + root + "' >'" + log + "' 2>&1";
+                                "' --component Unspecified --prefix '" + root + "' >'" + log + "' 2>&1";
     installed = std::system(command.c_str()) == 0;
     installLog = ReadText(log);
   }
@@ -120,7 +129,13 @@ TEST_F(InstalledViewerTest, PutsTheCommandsDataDesktopEntryIconAndManualPagesInT
       {"share/korvale/data/hneda2.bmp", false},
       {"share/applications/org.korvale.korvale.desktop", false},
       {"share/metainfo/org.korvale.korvale.metainfo.xml", false},
+      {"share/icons/hicolor/16x16/apps/korvale.png", false},
+      {"share/icons/hicolor/32x32/apps/korvale.png", false},
+      {"share/icons/hicolor/48x48/apps/korvale.png", false},
+      {"share/icons/hicolor/64x64/apps/korvale.png", false},
+      {"share/icons/hicolor/128x128/apps/korvale.png", false},
       {"share/icons/hicolor/256x256/apps/korvale.png", false},
+      {"share/korvale/screenshots/start.png", false},
       {"share/man/man1/korvale.1.gz", false},
       {"share/man/man1/korvale-spans.1.gz", false},
       {"share/doc/korvale/copyright", false},
@@ -132,11 +147,15 @@ TEST_F(InstalledViewerTest, PutsTheCommandsDataDesktopEntryIconAndManualPagesInT
       EXPECT_EQ(access(path.c_str(), X_OK), 0) << file.path << " is not executable";
     }
   }
-  // The icon is a real 256 x 256 PNG: its signature, then the IHDR chunk's width and height.
-  const std::string png = ReadText(Installed("share/icons/hicolor/256x256/apps/korvale.png"));
-  ASSERT_GE(png.size(), 24u);
-  EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
-  EXPECT_EQ(png.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
+  // Each icon is a real PNG of its size: the signature, then the IHDR chunk's width and height.
+  for (const int size : {16, 32, 48, 64, 128, 256}) {
+    const std::string name = std::to_string(size) + "x" + std::to_string(size);
+    const std::string png = ReadText(Installed("share/icons/hicolor/" + name + "/apps/korvale.png"));
+    ASSERT_GE(png.size(), 24u) << name;
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8)) << name;
+    const char side[4] = {0, 0, static_cast<char>(size >> 8), static_cast<char>(size & 255)};
+    EXPECT_EQ(png.substr(16, 8), std::string(side, 4) + std::string(side, 4)) << name;
+  }
 }
 
 // The value of a key of the desktop entry, or nullopt.
@@ -185,14 +204,114 @@ bool ShowsTerrainUnderSky(const Image &screen, const WindowInfo &window) {
   return colours.size() >= 20;
 }
 
+// A file's type and contents, to show that nothing was written through a link.
+std::string Snapshot(const fs::path &directory) {
+  std::string text;
+  std::error_code error;
+  std::set<std::string> lines;
+  for (fs::recursive_directory_iterator it(directory, fs::directory_options::none, error), end;
+       !error && it != end; it.increment(error)) {
+    const fs::path &path = it->path();
+    std::string line = fs::relative(path, directory).string();
+    if (fs::is_symlink(fs::symlink_status(path)))
+      line += " -> " + fs::read_symlink(path).string();
+    else if (fs::is_regular_file(fs::symlink_status(path)))
+      line += " = " + ReadText(path).substr(0, 64);
+    lines.insert(line);
+  }
+  for (const std::string &line : lines)
+    text += line + "\n";
+  return text;
+}
+
+// The run directories the launcher made under a directory and left there.
+std::vector<std::string> RunDirectories(const fs::path &directory) {
+  std::vector<std::string> runs;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename().string().rfind("run.", 0) == 0)
+      runs.push_back(it->path().string());
+  return runs;
+}
+
+// A scratch home: settings, cache and runtime directories kept apart from the real ones, and a
+// directory of the user's own files that the launcher must never write to.
+struct Home {
+  fs::path home, config, cache, runtime, pictures;
+};
+
+// How a case prepares the home before the launcher starts.
+enum class Setup {
+  kNone,
+  kRunLinkedToPictures,   // ~/.cache/korvale/run, where the launcher once ran, links to ~/Pictures.
+  kRunIsAFile,            // ~/.cache/korvale/run is an ordinary file of the user's.
+  kCacheLinkedToPictures, // ~/.cache/korvale itself links to ~/Pictures.
+  kCacheIsAFile,          // XDG_CACHE_HOME is a file: no run directory can be made there.
+  kCacheIsAFileRuntime,   // ... but XDG_RUNTIME_DIR is there.
+  kSettingsIsADirectory,
+  kSettingsIsAFifo,
+  kSettingsDanglingLink,
+};
+
 struct StartCase {
   const char *name;
   const char *userSettings; // The user's $XDG_CONFIG_HOME/korvale/init.txt; none when null.
+  Setup setup;
   int width;
   int height;
+  const char *stderrLine; // Part of a line the launcher writes on stderr; none expected when null.
 };
 
 void PrintTo(const StartCase &start, std::ostream *out) { *out << start.name; }
+
+const char kUserSettings[] = "// mine\r\nwidth = 640\r\nheight = 480\r\nfullscreen = n\r\n";
+
+void Prepare(const Home &home, const StartCase &start) {
+  fs::create_directories(home.config / "korvale");
+  fs::create_directories(home.pictures);
+  fs::create_directories(home.runtime);
+  fs::permissions(home.runtime, fs::perms::owner_all);
+  // The names the launcher links in a run's data/, with the user's own contents.
+  for (const char *name : {"font.bmp", "trava.bmp", "init.txt", "data"})
+    std::ofstream(home.pictures / name, std::ios::binary) << "the user's " << name;
+  const fs::path settings = home.config / "korvale" / "init.txt";
+  if (start.userSettings != nullptr)
+    std::ofstream(settings, std::ios::binary) << start.userSettings;
+  switch (start.setup) {
+  case Setup::kNone:
+    break;
+  case Setup::kRunLinkedToPictures:
+    fs::create_directories(home.cache / "korvale");
+    fs::create_directory_symlink(home.pictures, home.cache / "korvale" / "run");
+    break;
+  case Setup::kRunIsAFile:
+    fs::create_directories(home.cache / "korvale");
+    std::ofstream(home.cache / "korvale" / "run", std::ios::binary) << "the user's file";
+    break;
+  case Setup::kCacheLinkedToPictures:
+    fs::create_directories(home.cache);
+    fs::create_directory_symlink(home.pictures, home.cache / "korvale");
+    break;
+  case Setup::kCacheIsAFile:
+  case Setup::kCacheIsAFileRuntime:
+    std::ofstream(home.cache, std::ios::binary) << "not a directory";
+    break;
+  case Setup::kSettingsIsADirectory:
+    fs::create_directory(settings);
+    break;
+  case Setup::kSettingsIsAFifo:
+    mkfifo(settings.c_str(), 0600);
+    break;
+  case Setup::kSettingsDanglingLink:
+    fs::create_symlink(home.home / "gone.txt", settings);
+    break;
+  }
+}
+
+// The window's WM_CLASS, as xprop prints it: `"korvale", "korvale"` (instance, class).
+std::string WindowProperty(const XServer &server, unsigned long id, const std::string &property) {
+  return server.Run({"xprop", "-id", std::to_string(id), property}).output;
+}
 
 class InstalledViewerStartTest : public InstalledViewerTest,
                                  public ::testing::WithParamInterface<StartCase> {};
@@ -201,20 +320,34 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   const StartCase &start = GetParam();
   XServer server("1024x768x24");
   ASSERT_TRUE(server.Ok()) << server.Error();
-  // The user's home: settings and cache kept apart from the real ones.
   const ScratchDirectory scratchHome("korvale-home");
-  const std::string &home = scratchHome.path;
-  ASSERT_FALSE(home.empty());
-  const fs::path config = fs::path(home) / "config";
-  fs::create_directories(config / "korvale");
-  if (start.userSettings != nullptr)
-    std::ofstream(config / "korvale" / "init.txt", std::ios::binary) << start.userSettings;
+  ASSERT_FALSE(scratchHome.path.empty());
+  const fs::path base = scratchHome.path;
+  const Home home = {base, base / "config", base / "cache", base / "runtime", base / "Pictures"};
+  Prepare(home, start);
+  const std::string configBefore = Snapshot(home.config);
+  const std::string picturesBefore = Snapshot(home.pictures);
+  // Mesa keeps its shader cache in the same cache directory; only the launcher's part is looked at.
+  const auto cacheState = [&] {
+    const fs::path ours = home.cache / "korvale";
+    if (!fs::exists(home.cache) || (fs::is_directory(home.cache) && !fs::exists(ours)))
+      return std::string("none");
+    if (!fs::is_directory(home.cache))
+      return "file: " + ReadText(home.cache);
+    if (fs::is_symlink(ours))
+      return "link: " + fs::read_symlink(ours).string();
+    return "directory:\n" + Snapshot(ours);
+  };
+  const std::string cacheBefore = cacheState();
 
   std::optional<Program> program;
   e2e::ProgramOptions options;
   options.executable = Installed("bin/korvale").string();
-  options.environment = {
-      {"HOME", home}, {"XDG_CONFIG_HOME", config.string()}, {"XDG_CACHE_HOME", home + "/cache"}};
+  const bool withRuntime = start.setup == Setup::kCacheIsAFileRuntime;
+  options.environment = {{"HOME", home.home.string()},
+                         {"XDG_CONFIG_HOME", home.config.string()},
+                         {"XDG_CACHE_HOME", home.cache.string()},
+                         {"XDG_RUNTIME_DIR", withRuntime ? home.runtime.string() : ""}};
   program.emplace(server, options);
   ASSERT_TRUE(program->Started()) << program->Error();
   EXPECT_FALSE(fs::exists(fs::path(program->Directory()) / "data"));
@@ -235,25 +368,370 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   EXPECT_TRUE(terrain) << "no terrain under the grey sky; screenshot in " << ::testing::TempDir();
   EXPECT_EQ(server.OtherWindows(), "");
 
+  // While it runs, the user's settings come from a run directory of this run's own: private, not a
+  // link, its data/init.txt linking the user's file.
+  const bool userRun = start.width == 640;
+  const fs::path runParent = withRuntime ? home.runtime : home.cache / "korvale";
+  if (userRun) {
+    const std::vector<std::string> runs = RunDirectories(runParent);
+    ASSERT_EQ(runs.size(), 1u) << Snapshot(runParent);
+    struct stat info = {};
+    ASSERT_EQ(lstat(runs[0].c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(info.st_uid, getuid());
+    EXPECT_EQ(fs::read_symlink(fs::path(runs[0]) / "data" / "init.txt"),
+              fs::canonical(home.config / "korvale" / "init.txt"));
+  }
+
+  // Docks tie the window to the desktop entry by its class, and show the icon it sets.
+  const std::string entry = ReadText(Installed("share/applications/org.korvale.korvale.desktop"));
+  const std::optional<std::string> wmClass = DesktopValue(entry, "StartupWMClass");
+  ASSERT_TRUE(wmClass) << entry;
+  EXPECT_NE(WindowProperty(server, window->id, "WM_CLASS").find(", \"" + *wmClass + "\""), std::string::npos)
+      << WindowProperty(server, window->id, "WM_CLASS");
+  // xprop draws the icon's pixels as text after its size.
+  EXPECT_NE(WindowProperty(server, window->id, "_NET_WM_ICON").find("Icon (64 x 64)"), std::string::npos)
+      << WindowProperty(server, window->id, "_NET_WM_ICON").substr(0, 200);
+
   server.KeyDown("Escape");
   std::optional<int> code = program->WaitForExit(kAppearSeconds);
   server.KeyUp("Escape");
   ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program->Stderr();
   EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
-  // The user's settings directory is only read.
-  std::size_t configEntries = 0;
-  for ([[maybe_unused]] const auto &entry : fs::recursive_directory_iterator(config))
-    ++configEntries;
-  EXPECT_EQ(configEntries, start.userSettings != nullptr ? 2u : 1u);
+  const std::string errors = program->Stderr();
+  if (start.stderrLine != nullptr) {
+    EXPECT_NE(errors.find("korvale: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find(start.stderrLine), std::string::npos) << errors;
+  } else
+    EXPECT_EQ(errors.find("korvale: "), std::string::npos) << errors;
+
+  // Only read: the user's settings; never written through a link nor replaced: the user's files;
+  // gone: the run directory.
+  EXPECT_EQ(Snapshot(home.config), configBefore);
+  EXPECT_EQ(Snapshot(home.pictures), picturesBefore);
+  if (start.setup == Setup::kNone && start.userSettings != nullptr)
+    EXPECT_EQ(cacheState(), "directory:\n");
+  else
+    EXPECT_EQ(cacheState(), cacheBefore);
+  EXPECT_EQ(Snapshot(home.runtime), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, InstalledViewerStartTest,
     ::testing::Values(
         // The installed data/init.txt: a framed window of 1024 x 768.
-        StartCase{"InstalledSettings", nullptr, 1024, 768},
+        StartCase{"InstalledSettings", nullptr, Setup::kNone, 1024, 768, nullptr},
         // The user's own file wins, CRLF line ends and all.
-        StartCase{"UserSettings", "// mine\r\nwidth = 640\r\nheight = 480\r\nfullscreen = n\r\n", 640, 480}),
+        StartCase{"UserSettings", kUserSettings, Setup::kNone, 640, 480, nullptr},
+        // What an older launcher left, or the user put, where the run directory once was.
+        StartCase{"RunLinkedToPictures", kUserSettings, Setup::kRunLinkedToPictures, 640, 480, nullptr},
+        StartCase{"RunIsAFile", kUserSettings, Setup::kRunIsAFile, 640, 480, nullptr},
+        StartCase{"CacheLinkedToPictures", kUserSettings, Setup::kCacheLinkedToPictures, 640, 480, nullptr},
+        // No cache: the viewer starts all the same, with the installed settings or from the runtime
+        // directory.
+        StartCase{"CacheUnusable", kUserSettings, Setup::kCacheIsAFile, 1024, 768,
+                  "cannot make a run directory"},
+        StartCase{"CacheUnusableRuntimeDirectory", kUserSettings, Setup::kCacheIsAFileRuntime, 640, 480,
+                  nullptr},
+        // A settings file that cannot be read as one is named, and the installed one applies.
+        StartCase{"SettingsIsADirectory", nullptr, Setup::kSettingsIsADirectory, 1024, 768, "not used"},
+        StartCase{"SettingsIsAFifo", nullptr, Setup::kSettingsIsAFifo, 1024, 768, "not used"},
+        StartCase{"SettingsDanglingLink", nullptr, Setup::kSettingsDanglingLink, 1024, 768, "not used"}),
     [](const ::testing::TestParamInfo<StartCase> &param) { return std::string(param.param.name); });
+
+// The viewing windows titled Korvale, each with its size.
+std::vector<WindowInfo> ViewerWindows(const XServer &server) {
+  std::vector<WindowInfo> viewers;
+  for (const WindowInfo &window : server.Windows())
+    if (window.name == "Korvale")
+      if (std::optional<WindowInfo> described = server.Describe(window.id); described && described->viewable)
+        viewers.push_back(*described);
+  return viewers;
+}
+
+// Two users' settings (two XDG_CONFIG_HOME) and one cache: each viewer gets its own run directory
+// and so its own settings.
+TEST_F(InstalledViewerTest, TwoLaunchersAtOnceEachGetTheirOwnSettings) {
+  XServer server("1280x1024x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const ScratchDirectory scratchHome("korvale-home");
+  ASSERT_FALSE(scratchHome.path.empty());
+  const fs::path home = scratchHome.path;
+  const struct {
+    const char *config;
+    const char *settings;
+    int width;
+  } users[] = {{"a", "width=640\nheight=480\nfullscreen=n\n", 640},
+               {"b", "width=800\nheight=600\nfullscreen=n\n", 800}};
+  std::vector<std::unique_ptr<Program>> programs;
+  for (const auto &user : users) {
+    fs::create_directories(home / user.config / "korvale");
+    std::ofstream(home / user.config / "korvale" / "init.txt") << user.settings;
+  }
+  for (const auto &user : users) {
+    e2e::ProgramOptions options;
+    options.executable = Installed("bin/korvale").string();
+    options.environment = {{"HOME", home.string()},
+                           {"XDG_CONFIG_HOME", (home / user.config).string()},
+                           {"XDG_CACHE_HOME", (home / "cache").string()},
+                           {"XDG_RUNTIME_DIR", ""}};
+    programs.push_back(std::make_unique<Program>(server, options));
+    ASSERT_TRUE(programs.back()->Started()) << programs.back()->Error();
+  }
+  std::vector<WindowInfo> viewers;
+  e2e::WaitUntil(
+      [&] {
+        viewers = ViewerWindows(server);
+        return viewers.size() == 2;
+      },
+      kAppearSeconds);
+  ASSERT_EQ(viewers.size(), 2u) << "stderr: " << programs[0]->Stderr() << programs[1]->Stderr();
+  std::multiset<int> widths = {viewers[0].geometry.width, viewers[1].geometry.width};
+  EXPECT_EQ(widths, (std::multiset<int>{640, 800}));
+  EXPECT_EQ(RunDirectories(home / "cache" / "korvale").size(), 2u);
+
+  for (const WindowInfo &viewer : viewers)
+    server.SendCloseRequest(viewer.id);
+  for (auto &program : programs) {
+    std::optional<int> code = program->WaitForExit(kAppearSeconds);
+    ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program->Stderr();
+    EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
+  }
+  EXPECT_EQ(Snapshot(home / "cache" / "korvale"), "");
+}
+
+// The launcher passes the signals that end a program on to the viewer, waits for it and removes
+// the run directory; its status is the viewer's.
+struct SignalCase {
+  const char *name;
+  int signal;
+};
+
+void PrintTo(const SignalCase &signal, std::ostream *out) { *out << signal.name; }
+
+class InstalledLauncherSignalTest : public InstalledViewerTest,
+                                    public ::testing::WithParamInterface<SignalCase> {};
+
+// The process id in xprop's `_NET_WM_PID(CARDINAL) = 1234`, or -1.
+pid_t WindowPid(const XServer &server, unsigned long id) {
+  const std::string text = WindowProperty(server, id, "_NET_WM_PID");
+  const std::size_t equals = text.find("= ");
+  return equals == std::string::npos ? -1 : static_cast<pid_t>(std::atol(text.c_str() + equals + 2));
+}
+
+// The parent of a process, from /proc/PID/stat (the field after the state), or -1.
+pid_t ParentOf(pid_t pid) {
+  const std::string stat = ReadText("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos)
+    return -1;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  long parent = -1;
+  fields >> state >> parent;
+  return static_cast<pid_t>(parent);
+}
+
+TEST_P(InstalledLauncherSignalTest, EndsTheViewerAndRemovesTheRunDirectory) {
+  XServer server("1024x768x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const ScratchDirectory scratchHome("korvale-home");
+  ASSERT_FALSE(scratchHome.path.empty());
+  const fs::path home = scratchHome.path;
+  fs::create_directories(home / "config" / "korvale");
+  std::ofstream(home / "config" / "korvale" / "init.txt") << kUserSettings;
+  e2e::ProgramOptions options;
+  options.executable = Installed("bin/korvale").string();
+  options.environment = {{"HOME", home.string()},
+                         {"XDG_CONFIG_HOME", (home / "config").string()},
+                         {"XDG_CACHE_HOME", (home / "cache").string()},
+                         {"XDG_RUNTIME_DIR", ""}};
+  Program program(server, options);
+  ASSERT_TRUE(program.Started()) << program.Error();
+  std::optional<WindowInfo> window = server.WaitForWindow("Korvale", kAppearSeconds);
+  ASSERT_TRUE(window) << "stderr: " << program.Stderr();
+  const pid_t viewer = WindowPid(server, window->id);
+  ASSERT_GT(viewer, 0);
+  const pid_t launcher = ParentOf(viewer);
+  ASSERT_GT(launcher, 1);
+  ASSERT_EQ(RunDirectories(home / "cache" / "korvale").size(), 1u);
+
+  ASSERT_EQ(kill(launcher, GetParam().signal), 0);
+  std::optional<int> code = program.WaitForExit(kAppearSeconds);
+  ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program.Stderr();
+  EXPECT_NE(kill(viewer, 0), 0) << "the viewer outlived its launcher";
+  EXPECT_EQ(Snapshot(home / "cache" / "korvale"), "");
+  EXPECT_EQ(program.Stderr().find("korvale: "), std::string::npos) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InstalledLauncherSignalTest,
+                         ::testing::Values(SignalCase{"Term", SIGTERM}, SignalCase{"Int", SIGINT},
+                                           SignalCase{"Hup", SIGHUP}),
+                         [](const ::testing::TestParamInfo<SignalCase> &param) {
+                           return std::string(param.param.name);
+                         });
+
+// A command run with no display at all, as from a text console: its status and output.
+struct Ran {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string Quoted(const std::string &word) {
+  std::string quoted = "'";
+  for (const char c : word)
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Ran RunWithoutDisplay(const std::vector<std::string> &argv, const std::string &home) {
+  std::string command = "cd " + Quoted(home) + " && env -i HOME=" + Quoted(home) +
+                        " PATH=/usr/bin:/bin XDG_RUNTIME_DIR= timeout 60";
+  for (const std::string &word : argv)
+    command += " " + Quoted(word);
+  command += " >" + Quoted(home + "/out") + " 2>" + Quoted(home + "/err") + " </dev/null";
+  Ran ran;
+  const int status = std::system(command.c_str());
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  ran.out = ReadText(home + "/out");
+  ran.err = ReadText(home + "/err");
+  return ran;
+}
+
+struct ArgumentsCase {
+  const char *name;
+  const char *command; // Under bin/.
+  std::vector<std::string> arguments;
+  int status;
+  const char *out;   // Part of standard output; it is empty when null.
+  const char *err;   // Part of standard error; it is empty when null.
+  bool oneErrorLine; // Standard error is one line, the launcher's.
+};
+
+void PrintTo(const ArgumentsCase &arguments, std::ostream *out) { *out << arguments.name; }
+
+class InstalledCommandArgumentsTest : public InstalledViewerTest,
+                                      public ::testing::WithParamInterface<ArgumentsCase> {};
+
+TEST_P(InstalledCommandArgumentsTest, AnswersWithoutADisplay) {
+  const ArgumentsCase &arguments = GetParam();
+  const ScratchDirectory home("korvale-home");
+  ASSERT_FALSE(home.path.empty());
+  std::vector<std::string> argv = {Installed(std::string("bin/") + arguments.command).string()};
+  argv.insert(argv.end(), arguments.arguments.begin(), arguments.arguments.end());
+  const Ran ran = RunWithoutDisplay(argv, home.path);
+  EXPECT_EQ(ran.status, arguments.status) << ran.err;
+  if (arguments.out != nullptr)
+    EXPECT_NE(ran.out.find(arguments.out), std::string::npos) << ran.out;
+  else
+    EXPECT_EQ(ran.out, "");
+  if (arguments.err != nullptr)
+    EXPECT_NE(ran.err.find(arguments.err), std::string::npos) << ran.err;
+  else
+    EXPECT_EQ(ran.err, "");
+  if (arguments.oneErrorLine) {
+    EXPECT_EQ(ran.err.rfind("korvale: ", 0), 0u) << ran.err;
+    EXPECT_EQ(ran.err.find('\n'), ran.err.size() - 1) << ran.err;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, InstalledCommandArgumentsTest,
+    ::testing::Values(
+        ArgumentsCase{
+            "Help", "korvale", {"--help"}, 0, "Usage: korvale [--help | --version]", nullptr, false},
+        ArgumentsCase{"HelpNamesTheKeysAndTheSettings", "korvale", {"--help"}, 0, "Esc", nullptr, false},
+        ArgumentsCase{
+            "Version", "korvale", {"--version"}, 0, "korvale " KORVALE_VERSION "\n", nullptr, false},
+        ArgumentsCase{"UnknownOption",
+                      "korvale",
+                      {"--fullscreen"},
+                      2,
+                      nullptr,
+                      "korvale: unknown argument '--fullscreen'",
+                      true},
+        ArgumentsCase{
+            "AnArgumentTooMany", "korvale", {"--help", "now"}, 2, nullptr, "too many arguments", true},
+        // No argument: the viewer itself starts, and with no display fails to as it always has.
+        ArgumentsCase{"NoneStartsTheViewer", "korvale", {}, 1, nullptr, "no display found", false},
+        ArgumentsCase{"SpansHelp", "korvale-spans", {"--help"}, 0, "Usage: korvale-spans", nullptr, false},
+        ArgumentsCase{"SpansVersion",
+                      "korvale-spans",
+                      {"--version"},
+                      0,
+                      "korvale-spans " KORVALE_VERSION "\n",
+                      nullptr,
+                      false}),
+    [](const ::testing::TestParamInfo<ArgumentsCase> &param) { return std::string(param.param.name); });
+
+// make uninstall's script, on installs into temporary prefixes with the manifests they wrote.
+struct UninstallCase {
+  const char *name;
+  bool otherPrefix;   // PREFIX is another directory than the one installed into.
+  bool outsideListed; // The manifest also names a file outside the prefix.
+  bool removes;       // The installed files go; otherwise everything stays.
+};
+
+void PrintTo(const UninstallCase &uninstall, std::ostream *out) { *out << uninstall.name; }
+
+class UninstallTest : public ::testing::TestWithParam<UninstallCase> {};
+
+TEST_P(UninstallTest, RemovesExactlyWhatTheInstallPutIntoThatPrefix) {
+  const UninstallCase &uninstall = GetParam();
+  const ScratchDirectory scratch("korvale-uninstall");
+  ASSERT_FALSE(scratch.path.empty());
+  const fs::path prefix = fs::path(scratch.path) / "usr";
+  const std::string log = scratch.path + "/log";
+  const std::string cmake = Quoted(KORVALE_CMAKE);
+  ASSERT_EQ(
+      std::system((cmake + " --install " + Quoted(KORVALE_BUILD_DIR) + " --component Unspecified --prefix " +
+                   Quoted(prefix.string()) + " >" + Quoted(log) + " 2>&1")
+                      .c_str()),
+      0)
+      << ReadText(log);
+  const fs::path manifest = fs::path(scratch.path) / "manifest.txt";
+  fs::copy_file(fs::path(KORVALE_BUILD_DIR) / "install_manifest_Unspecified.txt", manifest);
+  std::vector<fs::path> installed;
+  {
+    std::istringstream lines(ReadText(manifest));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty())
+        installed.emplace_back(line);
+  }
+  ASSERT_GT(installed.size(), 20u);
+  // The user's own files: one beside ours, in a directory of ours, and one outside the prefix.
+  std::ofstream(prefix / "share" / "korvale" / "notes.txt") << "mine";
+  const fs::path outside = fs::path(scratch.path) / "outside.txt";
+  std::ofstream(outside) << "mine";
+  if (uninstall.outsideListed)
+    std::ofstream(manifest, std::ios::app) << "\n" << outside.string() << "\n";
+  fs::create_directories(fs::path(scratch.path) / "other");
+  const fs::path given = uninstall.otherPrefix ? fs::path(scratch.path) / "other" : prefix;
+
+  const int status = std::system(
+      (cmake + " -DMANIFEST=" + Quoted(manifest.string()) + " -DPREFIX=" + Quoted(given.string()) + " -P " +
+       Quoted(KORVALE_SOURCE_DIR "/cmake/Uninstall.cmake") + " >" + Quoted(log) + " 2>&1")
+          .c_str());
+  EXPECT_EQ(status == 0, uninstall.removes) << ReadText(log);
+  for (const fs::path &path : installed)
+    EXPECT_EQ(fs::exists(fs::symlink_status(path)), !uninstall.removes) << path;
+  EXPECT_EQ(ReadText(prefix / "share" / "korvale" / "notes.txt"), "mine");
+  EXPECT_EQ(ReadText(outside), "mine");
+  // Our own directories go when empty; shared ones stay.
+  EXPECT_EQ(fs::exists(prefix / "libexec" / "korvale"), !uninstall.removes);
+  EXPECT_TRUE(fs::is_directory(prefix / "share" / "applications"));
+  if (!uninstall.removes) {
+    EXPECT_NE(ReadText(log).find("nothing removed"), std::string::npos) << ReadText(log);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Prefixes, UninstallTest,
+    ::testing::Values(UninstallCase{"ThePrefixInstalledInto", false, false, true},
+                      UninstallCase{"AnotherPrefixIsRefused", true, false, false},
+                      UninstallCase{"AManifestNamingAFileOutsideIsRefused", false, true, false}),
+    [](const ::testing::TestParamInfo<UninstallCase> &param) { return std::string(param.param.name); });
 
 } // namespace

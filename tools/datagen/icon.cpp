@@ -1,5 +1,8 @@
 #include "icon.h"
 
+#include "ground_textures.h"
+#include "height_map.h"
+
 #include <png.h>
 
 #include <algorithm>
@@ -10,7 +13,6 @@ namespace {
 constexpr int kSamples = 256;
 constexpr double kSampleSpacing = 100.0 / 255; // World units between height samples.
 constexpr double kHeightUnit = 0.1;            // World units per height step.
-constexpr int kSupersample = 2;                // Rendered at twice the size, then averaged.
 constexpr double kSky = 0.6 * 255;             // The viewer's clear and fog grey.
 
 // The view: from above the southern edge (+z) towards -z, tilted down a little, so that the whole
@@ -122,32 +124,35 @@ double Coverage(int x, int y, int size) {
 
 } // namespace
 
-RgbaImage MakeIcon(const std::vector<std::uint8_t> &heights, const Image *const ground[4]) {
+RgbaImage MakeIcon(const std::vector<std::uint8_t> &heights, const Image *const ground[4], int size) {
   Colour classColour[5] = {{0, 0, 0}};
   for (int k = 1; k <= 4; ++k)
     classColour[k] = MeanColour(*ground[k - 1]);
   const Terrain terrain(heights);
-  const int big = kIconSize * kSupersample;
+  // Rendered larger, then averaged: at least twice the size, and 256 pixels or more, so that the
+  // small icons show the same shapes as the large one.
+  const int supersample = std::max(2, 256 / std::max(1, size));
+  const int big = size * supersample;
   const std::vector<Colour> pixels = Render(terrain, classColour, big);
 
   RgbaImage icon;
-  icon.width = icon.height = kIconSize;
-  icon.rgba.resize(static_cast<std::size_t>(kIconSize) * kIconSize * 4);
-  for (int y = 0; y < kIconSize; ++y)
-    for (int x = 0; x < kIconSize; ++x) {
+  icon.width = icon.height = size;
+  icon.rgba.resize(static_cast<std::size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
       Colour sum = {0, 0, 0};
-      for (int sy = 0; sy < kSupersample; ++sy)
-        for (int sx = 0; sx < kSupersample; ++sx) {
+      for (int sy = 0; sy < supersample; ++sy)
+        for (int sx = 0; sx < supersample; ++sx) {
           const Colour &c =
-              pixels[static_cast<std::size_t>(y * kSupersample + sy) * big + x * kSupersample + sx];
+              pixels[static_cast<std::size_t>(y * supersample + sy) * big + x * supersample + sx];
           sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
         }
-      const double n = kSupersample * kSupersample;
-      std::uint8_t *out = &icon.rgba[(static_cast<std::size_t>(y) * kIconSize + x) * 4];
+      const double n = supersample * supersample;
+      std::uint8_t *out = &icon.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
       out[0] = ToByte(sum.r / n);
       out[1] = ToByte(sum.g / n);
       out[2] = ToByte(sum.b / n);
-      out[3] = ToByte(255 * Coverage(x, y, kIconSize));
+      out[3] = ToByte(255 * Coverage(x, y, size));
     }
   return icon;
 }
@@ -170,4 +175,25 @@ std::vector<std::uint8_t> EncodePng(const RgbaImage &image, std::string &error) 
   error = png.message;
   png_image_free(&png);
   return {};
+}
+
+RgbaImage DrawIcon(int size, std::uint64_t seed) {
+  const Image sand = MakeSandTexture(SeedFor(seed, 1));
+  const Image grass = MakeGrassTexture(SeedFor(seed, 2));
+  const Image earth = MakeEarthTexture(SeedFor(seed, 3));
+  const Image rock = MakeDarkRockTexture(SeedFor(seed, 4));
+  const Image *const ground[4] = {&sand, &grass, &earth, &rock};
+  return MakeIcon(MakeHeightMap(seed), ground, size);
+}
+
+std::string EncodeHeader(const RgbaImage &image, const std::string &name) {
+  std::string text = "// Drawn by korvale-datagen; not to be edited.\n#pragma once\n\n";
+  text += "constexpr int " + name + "Size = " + std::to_string(image.width) + ";\n";
+  text += "constexpr unsigned char " + name + "[] = {";
+  for (std::size_t k = 0; k < image.rgba.size(); ++k) {
+    text += k % 16 == 0 ? "\n    " : " ";
+    text += std::to_string(image.rgba[k]) + ",";
+  }
+  text += "\n};\n";
+  return text;
 }

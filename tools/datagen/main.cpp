@@ -2,13 +2,16 @@
 // seed on every machine with the same Debian packages (FreeType and the DejaVu fonts).
 //
 //   korvale-datagen DIRECTORY [--seed N] [--regular-font PATH] [--bold-font PATH]
-//   korvale-datagen --icon FILE [--seed N]
+//   korvale-datagen --icon FILE [--size N] [--seed N]
+//   korvale-datagen --icon-header FILE [--size N] [--seed N]
 //   korvale-datagen --ico FILE [--seed N]
 //
 // The committed data/ folder is its output with the default seed; `cmake --build build --target
-// regenerate-data` writes it again. The second form writes only the program's icon, a 256 x 256
-// PNG picture of the same terrain, which the build makes for installing. The third writes that
-// picture as the Windows program's .ico (packaging/windows/korvale.ico is its output).
+// regenerate-data` writes it again. The second form writes only the program's icon, a PNG picture
+// of the same terrain (256 x 256 unless --size says otherwise), which the build makes for
+// installing; the third the same picture as a C++ header, which the viewer embeds as its window's
+// icon; the fourth the picture as the Windows program's .ico (packaging/windows/korvale.ico is its
+// output).
 #include "font_sheet.h"
 #include "ground_textures.h"
 #include "height_map.h"
@@ -24,10 +27,6 @@
 #include <vector>
 
 namespace {
-
-// Among the first dozen seeds, this one gives the start view (from the origin towards -z) the most
-// to see: a sand terrace, a grass valley, and a hill of sand, brown earth and rock into the fog.
-constexpr std::uint64_t kDefaultSeed = 3;
 
 const char *const kDefaultRegularFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 const char *const kDefaultBoldFont = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
@@ -59,6 +58,8 @@ struct Options {
   std::string directory;
   std::string icon;
   std::string ico;
+  bool iconHeader = false;
+  int iconSize = kIconSize;
   std::uint64_t seed = kDefaultSeed;
   std::string regularFont = kDefaultRegularFont;
   std::string boldFont = kDefaultBoldFont;
@@ -76,10 +77,18 @@ bool ParseOptions(int argc, char **argv, Options &options) {
       options.regularFont = argv[++k];
     } else if (std::strcmp(argv[k], "--bold-font") == 0 && hasValue) {
       options.boldFont = argv[++k];
-    } else if (std::strcmp(argv[k], "--icon") == 0 && hasValue) {
+    } else if ((std::strcmp(argv[k], "--icon") == 0 || std::strcmp(argv[k], "--icon-header") == 0) &&
+               hasValue) {
+      options.iconHeader = std::strcmp(argv[k], "--icon-header") == 0;
       options.icon = argv[++k];
     } else if (std::strcmp(argv[k], "--ico") == 0 && hasValue) {
       options.ico = argv[++k];
+    } else if (std::strcmp(argv[k], "--size") == 0 && hasValue) {
+      char *end = nullptr;
+      const long size = std::strtol(argv[++k], &end, 10);
+      if (*end != '\0' || size < 1 || size > 4096)
+        return false;
+      options.iconSize = static_cast<int>(size);
     } else if (argv[k][0] != '-' && options.directory.empty()) {
       options.directory = argv[k];
     } else {
@@ -89,27 +98,21 @@ bool ParseOptions(int argc, char **argv, Options &options) {
   return !options.directory.empty() + !options.icon.empty() + !options.ico.empty() == 1;
 }
 
-// Each file draws its own stream of numbers from the seed, so changing one generator leaves the
-// other files as they were.
-std::uint64_t SeedFor(std::uint64_t seed, int file) { return Mix64(seed * 16 + file); }
-
-RgbaImage DrawIcon(std::uint64_t seed) {
-  const Image sand = MakeSandTexture(SeedFor(seed, 1));
-  const Image grass = MakeGrassTexture(SeedFor(seed, 2));
-  const Image earth = MakeEarthTexture(SeedFor(seed, 3));
-  const Image rock = MakeDarkRockTexture(SeedFor(seed, 4));
-  const Image *const ground[4] = {&sand, &grass, &earth, &rock};
-  return MakeIcon(MakeHeightMap(seed), ground);
-}
-
 int WriteIcon(const char *program, const Options &options) {
-  std::string error;
-  const std::vector<std::uint8_t> png = EncodePng(DrawIcon(options.seed), error);
-  if (png.empty()) {
-    std::fprintf(stderr, "%s: PNG encoding failed: %s\n", program, error.c_str());
-    return 1;
+  const RgbaImage icon = DrawIcon(options.iconSize, options.seed);
+  std::vector<std::uint8_t> bytes;
+  if (options.iconHeader) {
+    const std::string text = EncodeHeader(icon, "kWindowIconRgba");
+    bytes.assign(text.begin(), text.end());
+  } else {
+    std::string error;
+    bytes = EncodePng(icon, error);
+    if (bytes.empty()) {
+      std::fprintf(stderr, "%s: PNG encoding failed: %s\n", program, error.c_str());
+      return 1;
+    }
   }
-  if (!WriteFile(options.icon, png)) {
+  if (!WriteFile(options.icon, bytes)) {
     std::fprintf(stderr, "%s: cannot write %s\n", program, options.icon.c_str());
     return 1;
   }
@@ -118,7 +121,7 @@ int WriteIcon(const char *program, const Options &options) {
 
 int WriteWindowsIcon(const char *program, const Options &options) {
   std::string error;
-  const std::vector<std::uint8_t> ico = EncodeIco(DrawIcon(options.seed), error);
+  const std::vector<std::uint8_t> ico = EncodeIco(DrawIcon(kIconSize, options.seed), error);
   if (ico.empty()) {
     std::fprintf(stderr, "%s: PNG encoding failed: %s\n", program, error.c_str());
     return 1;
@@ -137,9 +140,10 @@ int main(int argc, char **argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: %s DIRECTORY [--seed N] [--regular-font PATH] [--bold-font PATH]\n"
-                 "       %s --icon FILE [--seed N]\n"
+                 "       %s --icon FILE [--size N] [--seed N]\n"
+                 "       %s --icon-header FILE [--size N] [--seed N]\n"
                  "       %s --ico FILE [--seed N]\n",
-                 argv[0], argv[0], argv[0]);
+                 argv[0], argv[0], argv[0], argv[0]);
     return 2;
   }
   if (!options.icon.empty())

@@ -8,6 +8,14 @@
 // A well-mixed 64-bit function of its argument (the SplitMix64 finaliser).
 std::uint64_t Mix64(std::uint64_t x);
 
+// Among the first dozen seeds, this one gives the start view (from the origin towards -z) the most
+// to see: a sand terrace, a grass valley, and a hill of sand, brown earth and rock into the fog.
+constexpr std::uint64_t kDefaultSeed = 3;
+
+// Each file draws its own stream of numbers from the seed, so changing one generator leaves the
+// other files as they were. file: 1 to 4 for the ground textures.
+inline std::uint64_t SeedFor(std::uint64_t seed, int file) { return Mix64(seed * 16 + file); }
+
 // A hash of a seed and three lattice coordinates, spread over all 64 bits.
 std::uint64_t LatticeHash(std::uint64_t seed, int a, int b, int c = 0);
 

@@ -35,8 +35,9 @@ const char kUsage[] =
     "then TrimRowSpans with radius 40, as the viewer refreshes them.\n"
     "\n"
     "Options:\n"
-    "  --wedge  print the spans after ComputeRowSpans alone\n"
-    "  --help   print this text\n"
+    "  --wedge    print the spans after ComputeRowSpans alone\n"
+    "  --help     print this text\n"
+    "  --version  print the version\n"
     "\n"
     "A malformed line (missing or extra fields, trailing characters after a number, a flag other\n"
     "than 0 or 1, more than 1024 characters) stops the run with a message on standard error that\n"
@@ -88,6 +89,9 @@ int main(int argc, char **argv) {
       wedgeOnly = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::puts("korvale-spans " KORVALE_VERSION);
       return 0;
     } else {
       std::fprintf(stderr, "korvale-spans: unknown option '%s' (try --help)\n", argv[i]);
