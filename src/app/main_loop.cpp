@@ -6,6 +6,7 @@
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "core/program_state.h"
+#include "platform/termination.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 
@@ -62,6 +63,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   if (ReadSettings() && MessageBoxA(nullptr, "Would You Like To Run In Fullscreen Mode?", "Start FullScreen?",
                                     MB_YESNO | MB_ICONQUESTION) == IDNO)
     DisplaySettings.fullscreen = false;
+  // A signal during the question ends the start as a failed one, before any window exists.
+  if (TerminationRequested())
+    return kFailureExitCode;
 
   if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
                        DisplaySettings.fullscreen))
@@ -69,8 +73,15 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   MSG message = {};
   bool quitMessage = false;
+  bool framePresented = false;
+  bool terminated = false;
   bool done = false;
   while (!done) {
+    // SIGTERM, SIGINT or SIGHUP: the loop ends as when the window is closed.
+    if (TerminationRequested()) {
+      terminated = true;
+      break;
+    }
     if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         quitMessage = true;
@@ -86,8 +97,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Esc ends the loop without presenting the frame it was seen in.
     if (ExitRequested())
       done = true;
-    else
+    else {
       SwapBuffers(deviceContext);
+      framePresented = true;
+    }
 
     if (TakePress(kKeyRebuild)) {
       DestroyAppWindow();
@@ -104,6 +117,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A loop ended by a fatal data failure failed, whatever came after it.
   if (failureExitRequested)
     return kFailureExitCode;
+  // A signal before the first frame was shown ends a start that did not finish.
+  if (terminated)
+    return framePresented ? 0 : kFailureExitCode;
   // The quit code is the exit code. A loop ended by Esc succeeded: the last message taken then is
   // usually the Esc key-down itself, whose key code must not become a failure status.
   return quitMessage ? static_cast<int>(message.wParam) : 0;
