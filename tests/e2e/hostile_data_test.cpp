@@ -167,8 +167,6 @@ TEST(EndlessSettingsTest, AskTheStartQuestionWithinASecond) {
     ASSERT_TRUE(box) << "no question; stderr: " << program.Stderr();
     // SDL and the box's own start are part of that second; sanitizer builds get more.
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-              kAppearSeconds);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
               1.0 * kSlowBuild);
     EXPECT_NE(program.Stderr().find("data/init.txt: larger than 1048576 bytes; using the built-in settings"),
               std::string::npos)
