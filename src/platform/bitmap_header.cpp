@@ -1,5 +1,7 @@
 #include "platform/bitmap_header.h"
 
+#include "platform/little_endian.h"
+
 #include <cstdint>
 
 namespace {
@@ -13,11 +15,6 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreProbeSize = kFileHeaderSize + 12;
-
-std::uint32_t Le16(const unsigned char *p) { return p[0] | (p[1] << 8); }
-std::uint32_t Le32(const unsigned char *p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
-}
 
 // Core (12), info (40) and the later Windows forms (52, 56, 108, 124 bytes); other sizes, such as
 // the OS/2 2.x headers, lay their fields out differently.
