@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -310,6 +311,31 @@ TEST_F(WindowsTest, MissingTextureIsReportedWithItsPathAsCaptionAndEndsTheProgra
   std::optional<int> code = program->WaitForExit(kAppearSeconds);
   ASSERT_TRUE(code.has_value()) << "still running";
   EXPECT_EQ(*code, 1); // A failed start, as on Linux.
+}
+
+// The reader reads a BMP by what its header says: trava.bmp padded with zeros to 1 GiB (a sparse
+// file) starts as the plain one does, with a peak resident size far below the file's (it used to
+// read the whole file: 2,135 MB).
+TEST_F(WindowsTest, BitmapPaddedToAGibibyteStaysUnder200MegabytesResident) {
+  XServer server("1280x1024x24"); // Room for the frame around the 1024 x 768 client area.
+  ProgramOptions options = WindowsProgram(kWindowSettings);
+  options.prepareData = [](const std::string &data) {
+    std::filesystem::resize_file(data + "/trava.bmp", std::uintmax_t{1} << 30);
+  };
+  ASSERT_NO_FATAL_FAILURE(Start(server, options));
+  ASSERT_NO_FATAL_FAILURE(FindMainWindow(server, kWidth, kHeight));
+  ASSERT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "no start view";
+  long peakKilobytes = 0;
+  for (pid_t pid : e2e::LiveProcessesOfGroup(program->Pid())) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0)
+        peakKilobytes = std::max(peakKilobytes, std::stol(line.substr(6)));
+  }
+  std::printf("peak resident size of the program: %ld kB\n", peakKilobytes);
+  EXPECT_GT(peakKilobytes, 0);
+  EXPECT_LT(peakKilobytes, 200 * 1000);
+  ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
 }
 
 } // namespace
