@@ -47,7 +47,8 @@ public:
   bool Read(std::int64_t offset, unsigned char *into, std::size_t count) override {
     if (offset < 0 || offset > size_ || static_cast<std::int64_t>(count) > size_ - offset)
       return false;
-    std::memcpy(into, bytes_ + offset, count);
+    if (count > 0)
+      std::memcpy(into, bytes_ + offset, count);
     return true;
   }
 
@@ -369,7 +370,8 @@ bool DecodeRunLength(Source &source, const Picture &picture, unsigned char *pixe
 RgbImage *Decode(Source &source) {
   std::vector<unsigned char> head(
       static_cast<std::size_t>(std::min<std::int64_t>(source.Size(), kHeadBytes)));
-  if (!source.Read(0, head.data(), head.size()) || !BitmapHeaderReadable(head.data(), head.size()))
+  if (head.empty() || !source.Read(0, head.data(), head.size()) ||
+      !BitmapHeaderReadable(head.data(), head.size()))
     return nullptr;
   Picture picture;
   if (!ReadHeaders(head, source.Size(), picture))
