@@ -105,9 +105,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (TakePress(kKeyRebuild)) {
       DestroyAppWindow();
       DisplaySettings.fullscreen = !DisplaySettings.fullscreen;
+      // A rebuild cut short by a signal ends as a window close after frames were shown.
       if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height,
                            DisplaySettings.colorBits, DisplaySettings.fullscreen))
-        return kFailureExitCode;
+        return TerminationRequested() ? 0 : kFailureExitCode;
     }
     // This pass has read the table: a key tapped before it has now been seen once.
     ApplyHeldBackReleases();
