@@ -1,6 +1,7 @@
 // What the BMP reader allocates, seen through the C library's malloc (the test is linked with
-// --wrap=malloc, and its operator new uses malloc): a header that claims far more pixels than the file holds is refused before
-// anything of that size is allocated, and a file padded to 1 GiB costs no more than its picture.
+// --wrap=malloc, and its operator new uses malloc): a header that claims far more pixels than the
+// file holds is refused before anything of that size is allocated, and a file padded to 1 GiB costs
+// no more than its picture.
 #include "platform/bitmap_reader.h"
 
 #include <gtest/gtest.h>
