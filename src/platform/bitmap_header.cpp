@@ -6,10 +6,9 @@
 
 namespace {
 
-// The decoders allocate the whole image before they read a pixel, so a header that claims a huge
-// image would cost gigabytes before the short file is noticed. 16384 pixels a side is far beyond
-// what the program loads; 2^26 pixels keep the decoded image and our copy within a few hundred
-// megabytes.
+// The largest picture the program takes: 16384 pixels a side is the largest texture side the GL
+// drivers offer and far beyond what the program loads; 2^26 pixels keep the decoded image within
+// 200 MB. (Whether the file holds that many pixels is checked later, before the allocation.)
 constexpr std::int64_t kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 
