@@ -8,6 +8,7 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "core/startup_phases.h"
+#include "platform/termination.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 
@@ -82,6 +83,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
                                     MB_YESNO | MB_ICONQUESTION) == IDNO)
     DisplaySettings.fullscreen = false;
   MarkStartupPhase(StartupPhase::kSettingsRead);
+  // A signal during the question ends the start as a failed one, before any window exists.
+  if (TerminationRequested())
+    return kFailureExitCode;
 
   if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height, DisplaySettings.colorBits,
                        DisplaySettings.fullscreen))
@@ -89,11 +93,18 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
 
   MSG message = {};
   bool quitMessage = false;
+  bool framePresented = false;
+  bool terminated = false;
   bool done = false;
   // The first frame of each window ends its start-up: marked when composed and when presented.
   bool firstFrameComposed = false;
   bool firstFramePresented = false;
   while (!done) {
+    // SIGTERM, SIGINT or SIGHUP: the loop ends as when the window is closed.
+    if (TerminationRequested()) {
+      terminated = true;
+      break;
+    }
     if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {
         quitMessage = true;
@@ -116,6 +127,7 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
       done = true;
     } else {
       SwapBuffers(deviceContext);
+      framePresented = true;
       if (firstFrameComposed && !firstFramePresented) {
         firstFramePresented = true;
         MarkStartupPhase(StartupPhase::kFirstFramePresented);
@@ -125,9 +137,10 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (TakePress(kKeyRebuild)) {
       DestroyAppWindow();
       DisplaySettings.fullscreen = !DisplaySettings.fullscreen;
+      // A rebuild cut short by a signal ends as a window close after frames were shown.
       if (!CreateAppWindow("Korvale", DisplaySettings.width, DisplaySettings.height,
                            DisplaySettings.colorBits, DisplaySettings.fullscreen))
-        return kFailureExitCode;
+        return TerminationRequested() ? 0 : kFailureExitCode;
       firstFrameComposed = false;
       firstFramePresented = false;
     }
@@ -139,6 +152,9 @@ int WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   // A loop ended by a fatal data failure failed, whatever came after it.
   if (failureExitRequested)
     return kFailureExitCode;
+  // A signal before the first frame was shown ends a start that did not finish.
+  if (terminated)
+    return framePresented ? 0 : kFailureExitCode;
   // The quit code is the exit code. A loop ended by Esc succeeded: the last message taken then is
   // usually the Esc key-down itself, whose key code must not become a failure status.
   return quitMessage ? static_cast<int>(message.wParam) : 0;

@@ -3,13 +3,20 @@
 #include "platform/regular_file.h"
 #include "platform/winapi.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 const char kPath[] = "data/init.txt";
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Ample for a settings file; anything larger is no settings file.
+constexpr std::size_t kLargestSettingsFile = std::size_t{1} << 20;
 
 // The leading decimal integer of a value, as the C library reads it, held within int so that an
 // absurdly long number cannot overflow.
@@ -38,19 +45,54 @@ void CheckWindowSide(const char *key, int side) {
                  kPath, key, side, kLargestWindowSide);
 }
 
+// A line as a diagnostic shows it: in double quotes, without its line end, control bytes escaped and
+// a long line cut short.
+std::string Quoted(const std::string &line) {
+  constexpr std::size_t kShown = 60;
+  std::string body = line;
+  while (!body.empty() && (body.back() == '\n' || body.back() == '\r'))
+    body.pop_back();
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < body.size() && i < kShown; ++i) {
+    const unsigned char c = static_cast<unsigned char>(body[i]);
+    if (c < 0x20 || c == 0x7F || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      quoted += escaped;
+    } else {
+      quoted.push_back(static_cast<char>(c));
+    }
+  }
+  if (body.size() > kShown)
+    quoted += "...";
+  return quoted + "\"";
+}
+
+// Whether the line holds anything before its comment other than spaces, tabs and its line end:
+// blank lines and comment lines set nothing and are not worth a word.
+bool HasUsefulText(const std::string &line) {
+  for (char c : line) {
+    if (c == '/' || c == '\n')
+      return false;
+    if (c != ' ' && c != '\t' && c != '\r')
+      return true;
+  }
+  return false;
+}
+
 } // namespace
 
-bool ReadSettingLine(std::FILE *file, std::string &key, std::string &value) {
+bool ReadSettingLine(const std::string &text, std::size_t &at, std::string &key, std::string &value) {
   key.clear();
   value.clear();
-  int c = std::getc(file);
-  if (c == EOF)
+  if (at >= text.size())
     return false;
   // The whole line is consumed, whatever its length; a line feed, a slash or a NUL ends its useful
   // part.
   bool useful = true;
   std::string *side = &key;
-  for (; c != EOF && c != '\n'; c = std::getc(file)) {
+  for (; at < text.size() && text[at] != '\n'; ++at) {
+    const char c = text[at];
     if (!useful)
       continue;
     if (c == '/' || c == '\0') {
@@ -58,25 +100,35 @@ bool ReadSettingLine(std::FILE *file, std::string &key, std::string &value) {
     } else if (c == '=') {
       side = &value;
     } else if (c != ' ' && c != '\t') {
-      side->push_back(static_cast<char>(c));
+      side->push_back(c);
     }
   }
+  if (at < text.size())
+    ++at; // The line feed.
   return true;
 }
 
-bool ApplySettings(std::FILE *file) {
+bool ApplySettings(const std::string &text) {
   bool ask = false;
   std::string key;
   std::string value;
-  while (ReadSettingLine(file, key, value)) {
-    int number = LeadingInteger(value.c_str());
+  // A byte-order mark, which some Windows editors write, is no part of the first key.
+  std::size_t at =
+      text.compare(0, sizeof kByteOrderMark - 1, kByteOrderMark) == 0 ? sizeof kByteOrderMark - 1 : 0;
+  bool nulSaid = false;
+  for (int number = 1; at < text.size(); ++number) {
+    const std::size_t lineStart = at;
+    ReadSettingLine(text, at, key, value);
+    const std::string line = text.substr(lineStart, at - lineStart);
+    const int integer = LeadingInteger(value.c_str());
     LowerAsciiLetters(key);
+    bool sets = true;
     if (key == "width") {
-      DisplaySettings.width = number;
+      DisplaySettings.width = integer;
     } else if (key == "height") {
-      DisplaySettings.height = number;
+      DisplaySettings.height = integer;
     } else if (key == "colorbit") {
-      DisplaySettings.colorBits = number;
+      DisplaySettings.colorBits = integer;
     } else if (key == "fullscreen") {
       switch (value.empty() ? '\0' : value[0]) {
       case 'A':
@@ -96,6 +148,18 @@ bool ApplySettings(std::FILE *file) {
       default:
         break;
       }
+    } else {
+      sets = false;
+    }
+    if (line.find('\0') != std::string::npos) {
+      // A UTF-16 file holds a NUL in every line; one word for the file is enough.
+      if (!nulSaid)
+        std::fprintf(stderr,
+                     "korvale: %s:%d: %s holds NUL bytes (UTF-16 text?); only single-byte text is read\n",
+                     kPath, number, Quoted(line).c_str());
+      nulSaid = true;
+    } else if (!sets && HasUsefulText(line)) {
+      std::fprintf(stderr, "korvale: %s:%d: %s sets nothing\n", kPath, number, Quoted(line).c_str());
     }
   }
   if (DisplaySettings.width == 0)
@@ -118,9 +182,26 @@ bool ReadSettings() {
       std::fprintf(stderr, "korvale: %s: %s; using the built-in settings\n", kPath, opened.error);
     return true;
   }
-  std::FILE *file = opened.file;
-
-  bool ask = ApplySettings(file);
-  std::fclose(file);
-  return ask;
+  // Read up to the limit and one byte more, whatever size the file claims: a procfs file of size 0
+  // can stream without end, and a huge file would hold up the start for as long as it is read.
+  std::string text;
+  char chunk[65536];
+  std::size_t got = 0;
+  while (text.size() <= kLargestSettingsFile &&
+         (got = std::fread(chunk, 1, std::min(sizeof chunk, kLargestSettingsFile + 1 - text.size()),
+                           opened.file)) > 0)
+    text.append(chunk, got);
+  const bool failed = std::ferror(opened.file) != 0;
+  const int error = errno;
+  std::fclose(opened.file);
+  if (failed) {
+    std::fprintf(stderr, "korvale: %s: %s; using the built-in settings\n", kPath, std::strerror(error));
+    return true;
+  }
+  if (text.size() > kLargestSettingsFile) {
+    std::fprintf(stderr, "korvale: %s: larger than %zu bytes; using the built-in settings\n", kPath,
+                 kLargestSettingsFile);
+    return true;
+  }
+  return ApplySettings(text);
 }

@@ -1,23 +1,19 @@
 #include "platform/bitmap_header.h"
 
+#include "platform/little_endian.h"
+
 #include <cstdint>
 
 namespace {
 
-// The decoders allocate the whole image before they read a pixel, so a header that claims a huge
-// image would cost gigabytes before the short file is noticed. 16384 pixels a side is far beyond
-// what the program loads; 2^26 pixels keep the decoded image and our copy within a few hundred
-// megabytes.
+// The largest picture the program takes: 16384 pixels a side is the largest texture side the GL
+// drivers offer and far beyond what the program loads; 2^26 pixels keep the decoded image within
+// 200 MB. (Whether the file holds that many pixels is checked later, before the allocation.)
 constexpr std::int64_t kMaxSide = 16384;
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreProbeSize = kFileHeaderSize + 12;
-
-std::uint32_t Le16(const unsigned char *p) { return p[0] | (p[1] << 8); }
-std::uint32_t Le32(const unsigned char *p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24);
-}
 
 // Core (12), info (40) and the later Windows forms (52, 56, 108, 124 bytes); other sizes, such as
 // the OS/2 2.x headers, lay their fields out differently.

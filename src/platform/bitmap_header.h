@@ -1,4 +1,4 @@
-// The checks that the BMP readers make on a file's headers before they let a decoder near it.
+// The first checks that the BMP reader makes on a file's headers, before it decodes anything.
 #pragma once
 
 #include <cstddef>
@@ -8,5 +8,5 @@
 constexpr std::size_t kBitmapProbeSize = 14 + 20;
 
 // Whether the first `length` bytes of a file (at most kBitmapProbeSize are looked at) start a BMP
-// that the decoders read correctly and whose size is sane.
+// that the decoder reads correctly and whose size is sane.
 bool BitmapHeaderReadable(const unsigned char *probe, std::size_t length);

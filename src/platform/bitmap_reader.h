@@ -1,4 +1,4 @@
-// The platform's Windows BMP reader: any file SDL can decode, delivered as 24-bit RGB.
+// The platform's Windows BMP reader, the same decoder on both builds, delivering 24-bit RGB.
 #pragma once
 
 #include <cstddef>

@@ -59,6 +59,11 @@ bool FindMessageBoxButtons(UINT type, MessageBoxButtons *found) {
   }
 }
 
+bool AskOnTerminal(const TerminalFacts &facts) {
+  return facts.inputIsTerminal && facts.errorIsTerminal && facts.foregroundGroup >= 0 &&
+         facts.foregroundGroup == facts.processGroup;
+}
+
 int DefaultMessageBoxAnswer(UINT type) {
   MessageBoxButtons set;
   return FindMessageBoxButtons(type, &set) ? DefaultButton(set).answer : IDOK;

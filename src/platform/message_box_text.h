@@ -27,9 +27,21 @@ bool FindMessageBoxButtons(UINT type, MessageBoxButtons *found);
 // The answer of the button that Return presses in a box of this type (IDOK for unknown types).
 int DefaultMessageBoxAnswer(UINT type);
 
-// A box that could not be shown. Writes "caption: text" to out. With ask set (the program's standard
-// input is a terminal) it asks on out and reads the answer from in: a button's label or its first
-// letter, any case; an empty line takes the default; an unknown answer asks again; the end of input
-// takes the default. Without ask it writes the answer it takes, the default button. Texts are UTF-8.
+// What decides whether a box that cannot be shown asks on the terminal.
+struct TerminalFacts {
+  bool inputIsTerminal; // Standard input.
+  bool errorIsTerminal; // Standard error, where the question goes.
+  long foregroundGroup; // The terminal's foreground process group (-1 when unknown).
+  long processGroup;    // The program's own.
+};
+
+// Ask only a terminal that can answer and that the program owns: a background job that read from it
+// would be stopped by the shell, and a question written to a file would wait unseen.
+bool AskOnTerminal(const TerminalFacts &facts);
+
+// A box that could not be shown. Writes "caption: text" to out. With ask set (AskOnTerminal) it asks on out
+// and reads the answer from in: a button's label or its first letter, any case; an empty line takes the
+// default; an unknown answer asks again; the end of input takes the default. Without ask it writes the answer
+// it takes, the default button. Texts are UTF-8.
 int AnswerMessageBoxAsText(const std::string &caption, const std::string &text, UINT type, std::FILE *in,
                            std::FILE *out, bool ask);

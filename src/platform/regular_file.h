@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -36,7 +37,7 @@ inline const char *RegularFileFailure(int error, mode_t type) {
 
 struct RegularFileResult {
   std::FILE *file;   // Null on failure.
-  off_t size;        // Bytes in the file when it was opened.
+  std::int64_t size; // Bytes in the file when it was opened; 64 bits on every system.
   int systemError;   // The errno of a failed call; 0 when the file is no regular file.
   const char *error; // Null on success; otherwise the reason, for a diagnostic.
 };
@@ -48,16 +49,17 @@ inline RegularFileResult OpenRegularFile(const char *path, const char *mode) {
 #ifdef _WIN32
   // Windows has no FIFOs in the file system, and opening a directory fails; the type is still checked
   // on the open file, so that a device name such as CON is refused as it is on Linux.
-  struct stat status = {};
+  // The 64-bit forms: the plain ones give a file of 2 GiB or more a wrong size.
+  struct _stat64 status = {};
   // A directory cannot be opened there at all; name it as on Linux rather than by the open's error.
-  if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+  if (_stat64(path, &status) == 0 && !S_ISREG(status.st_mode))
     return {nullptr, 0, 0, RegularFileFailure(0, status.st_mode)};
   std::FILE *file = std::fopen(path, mode);
   if (file == nullptr) {
     int error = errno;
     return {nullptr, 0, error, RegularFileFailure(error, 0)};
   }
-  if (fstat(_fileno(file), &status) != 0) {
+  if (_fstat64(_fileno(file), &status) != 0) {
     int error = errno;
     std::fclose(file);
     return {nullptr, 0, error, RegularFileFailure(error, 0)};

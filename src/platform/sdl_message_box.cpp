@@ -2,10 +2,12 @@
 // no window. A box SDL cannot show is answered as text instead (message_box_text.h).
 #include "platform/message_box_text.h"
 #include "platform/sdl_backend.h"
+#include "platform/termination.h"
 #include "platform/text_encoding.h"
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -26,7 +28,9 @@ Uint32 IconFlag(UINT type) {
 }
 
 int AnswerAsText(const std::string &caption, const std::string &text, UINT type) {
-  return AnswerMessageBoxAsText(caption, text, type, stdin, stderr, isatty(STDIN_FILENO) == 1);
+  const TerminalFacts facts = {isatty(STDIN_FILENO) == 1, isatty(STDERR_FILENO) == 1,
+                               static_cast<long>(tcgetpgrp(STDIN_FILENO)), static_cast<long>(getpgrp())};
+  return AnswerMessageBoxAsText(caption, text, type, stdin, stderr, AskOnTerminal(facts));
 }
 
 } // namespace
@@ -37,6 +41,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   MessageBoxButtons set;
   if (!FindMessageBoxButtons(type, &set))
     return AnswerAsText(utf8Caption, utf8Text, type);
+  // The program is ending on a signal: no new box, and the one it interrupted (SDL's child process
+  // ends on the flag) gets the answer of a closed box. The text is still said.
+  if (TerminationRequested()) {
+    std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
+    return set.closedAnswer;
+  }
 
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (int i = 0; i < set.count; ++i) {
@@ -55,8 +65,12 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.buttons = buttons.data();
   int pressed = -1;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
+    if (TerminationRequested())
+      return set.closedAnswer;
     ReportSdlFailure("SDL_ShowMessageBox");
-    return AnswerAsText(utf8Caption, utf8Text, type);
+    const int answer = AnswerAsText(utf8Caption, utf8Text, type);
+    // A signal that broke off the terminal's question.
+    return TerminationRequested() ? set.closedAnswer : answer;
   }
   return pressed >= 0 ? pressed : set.closedAnswer;
 }

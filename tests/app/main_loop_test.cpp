@@ -2,6 +2,8 @@
 // the ways the loop ends and their exit codes, the start-up question and the cursor counter.
 #include "shell_fixture.h"
 
+#include "platform/termination.h"
+
 #include <tuple>
 #include <utility>
 
@@ -249,6 +251,55 @@ TEST_F(MainLoop, EndsAsItsLastMessageSays) {
     EXPECT_EQ(scripted::Swaps(), row.swaps);
     EXPECT_EQ(CountCalls("DestroyWindow"), 1);
     EXPECT_TRUE(scripted::MessageBoxes().empty());
+    ExpectAllReleased();
+  }
+}
+
+// SIGTERM, SIGINT and SIGHUP set the flag that the loop reads at the top of every pass: the program
+// then ends as a window close does, tearing down once; with 0 once a frame has been shown, and as a
+// failed start (1) before that. A signal during the start, before the window, creates none.
+TEST_F(MainLoop, SignalEndsTheLoopAsAWindowCloseDoes) {
+  const struct {
+    const char *name;
+    bool beforeStart;
+    int onInit;  // Sets the flag inside this InitScene (1: the start's, 2: the F1 rebuild's); 0: not.
+    int onFrame; // Sets the flag inside this frame; 0: not.
+    int exitCode;
+    int frames;
+    int swaps;
+    int creations;
+  } cases[] = {
+      {"during the start, before the window", true, 0, 0, 1, 0, 0, 0},
+      {"during the scene setup of the start", false, 1, 0, 1, 0, 0, 1},
+      {"during a frame", false, 0, 1, 0, 1, 1, 1},
+      // F1 is seen in the pass of the second frame.
+      {"during the scene setup of an F1 rebuild", false, 2, 0, 0, 2, 2, 2},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    SetUp();
+    SetTerminationRequested(row.beforeStart);
+    WriteSettings(kWindowed);
+    scripted::KeyDownAtPass(1, VK_F1);
+    scripted::KeyUpAtPass(1, VK_F1);
+    int inits = 0;
+    fake::Scene().onInit = [&] {
+      if (++inits == row.onInit)
+        SetTerminationRequested(true);
+    };
+    fake::Scene().onFrame = [&](int frame) {
+      if (frame == row.onFrame)
+        SetTerminationRequested(true);
+    };
+
+    const int exitCode = RunProgram();
+    SetTerminationRequested(false);
+
+    EXPECT_EQ(exitCode, row.exitCode);
+    EXPECT_EQ(fake::Scene().frames, row.frames);
+    EXPECT_EQ(scripted::Swaps(), row.swaps);
+    EXPECT_EQ(CountCalls("CreateWindowExA"), row.creations);
+    EXPECT_EQ(CountCalls("DestroyWindow"), row.creations);
     ExpectAllReleased();
   }
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -198,13 +199,6 @@ struct LineCase {
   std::vector<Line> lines;
 };
 
-std::FILE *FileWith(const std::string &bytes) {
-  std::FILE *file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
-  return file;
-}
-
 TEST(ReadSettingLine, ReadsEachLineWhole) {
   const std::string k99(99, 'k');
   const std::string k5000(5000, 'k');
@@ -229,32 +223,132 @@ TEST(ReadSettingLine, ReadsEachLineWhole) {
   };
   for (const LineCase &row : cases) {
     SCOPED_TRACE(row.name);
-    std::FILE *file = FileWith(row.file);
+    std::size_t at = 0;
     std::string key;
     std::string value;
     for (const Line &expected : row.lines) {
-      ASSERT_TRUE(ReadSettingLine(file, key, value));
+      ASSERT_TRUE(ReadSettingLine(row.file, at, key, value));
       EXPECT_EQ(key, expected.key);
       EXPECT_EQ(value, expected.value);
     }
+    EXPECT_EQ(at, row.file.size());
     key = "j";
     value = "j";
-    EXPECT_FALSE(ReadSettingLine(file, key, value));
+    EXPECT_FALSE(ReadSettingLine(row.file, at, key, value));
     EXPECT_EQ(key, "");
     EXPECT_EQ(value, "");
-    std::fclose(file);
   }
 }
 
-TEST(ReadSettingLine, ReadErrorEndsTheFile) {
-  std::FILE *file = std::fopen("/dev/null", "wb");
-  ASSERT_NE(file, nullptr);
-  std::string key = "j";
-  std::string value = "j";
-  EXPECT_FALSE(ReadSettingLine(file, key, value));
-  EXPECT_EQ(key, "");
-  EXPECT_EQ(value, "");
-  std::fclose(file);
+// Lines that set nothing are named, one line each on standard error, with the file's line number;
+// the settings stay as the rules give them. Blank and comment lines are not worth a word; a file
+// with NUL bytes (UTF-16) gets one word, however many lines hold them. A UTF-8 byte-order mark is
+// no part of the first key.
+TEST(ReadSettings, NamesTheLinesThatSetNothing) {
+  const struct {
+    const char *name;
+    std::string file;
+    int width;
+    std::vector<std::string> said; // Each line of standard error, without "korvale: ".
+  } cases[] = {
+      {"misspelt key",
+       "height=700\n\nwidth=640\nwidht=320\n",
+       640,
+       {"data/init.txt:4: \"widht=320\" sets nothing"}},
+      {"no equals sign, CR LF",
+       "width=640\r\nwidth 320\r\n",
+       640,
+       {"data/init.txt:2: \"width 320\" sets nothing"}},
+      {"empty key", "=640\n", 800, {"data/init.txt:1: \"=640\" sets nothing"}},
+      {"blank and comment lines are quiet", "\n  \t\r\n// width=1\n  / x\nwidth=640 / the width\n", 640, {}},
+      {"a known key with a value of no effect is quiet", "fullscreen=x\nwidth=\n", 800, {}},
+      {"control bytes shown escaped",
+       "wi\x01"
+       "dth=1\n",
+       800,
+       {"data/init.txt:1: \"wi\\x01dth=1\" sets nothing"}},
+      {"byte-order mark skipped", "\xEF\xBB\xBFwidth=640\n", 640, {}},
+      {"byte-order mark only at the start",
+       "width=640\n\xEF\xBB\xBFwidth=320\n",
+       640,
+       {"data/init.txt:2: \"\xEF\xBB\xBFwidth=320\" sets nothing"}},
+      {"UTF-16 text",
+       "\xFF\xFEw\0=\0001\0\n\0w\0=\0002\0\n\0"s,
+       800,
+       {"data/init.txt:1: \"\xFF\xFEw\\x00=\\x001\\x00\" holds NUL bytes (UTF-16 text?); only single-byte "
+        "text "
+        "is read"}},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    ScratchDirectory directory;
+    ScratchDirectory::Write("data/init.txt", row.file);
+    DisplaySettings = DisplaySettingsRecord{};
+
+    testing::internal::CaptureStderr();
+    ReadSettings();
+    const std::string diagnostic = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(DisplaySettings.width, row.width);
+    std::string expected;
+    for (const std::string &line : row.said)
+      expected += "korvale: " + line + "\n";
+    EXPECT_EQ(diagnostic, expected);
+  }
+}
+
+// A file larger than any settings file, or one that streams without end, is read no further than
+// the limit and treated as an unreadable file: the built-in values, the question, one line that
+// says why, and all of it at once.
+TEST(ReadSettings, FileOverTheLimitOrUnreadableGivesTheBuiltInValuesAndTheQuestion) {
+  std::vector<std::pair<const char *, std::function<void()>>> cases = {
+      {"one byte over 1 MiB",
+       [] { ScratchDirectory::Write("data/init.txt", "width=640\n" + std::string(1 << 20, '/')); }},
+#ifndef _WIN32
+      // Regular files of size 0 that yield data: 256 GiB of page map, and a read error at once.
+      {"/proc/self/pagemap",
+       [] {
+         std::filesystem::create_directory("data");
+         std::filesystem::create_symlink("/proc/self/pagemap", "data/init.txt");
+       }},
+      {"/proc/self/mem",
+       [] {
+         std::filesystem::create_directory("data");
+         std::filesystem::create_symlink("/proc/self/mem", "data/init.txt");
+       }},
+#endif
+  };
+  for (const auto &[name, make] : cases) {
+    SCOPED_TRACE(name);
+    ScratchDirectory directory;
+    make();
+    DisplaySettings = DisplaySettingsRecord{};
+
+    const auto start = std::chrono::steady_clock::now();
+    testing::internal::CaptureStderr();
+    const bool ask = ReadSettings();
+    const std::string diagnostic = testing::internal::GetCapturedStderr();
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_TRUE(ask);
+    EXPECT_EQ(DisplaySettings.width, 800);
+    EXPECT_EQ(DisplaySettings.height, 600);
+    EXPECT_TRUE(DisplaySettings.fullscreen);
+    EXPECT_LT(took, 1.0);
+    EXPECT_EQ(diagnostic.rfind("korvale: data/init.txt: ", 0), 0u) << diagnostic;
+    EXPECT_NE(diagnostic.find("; using the built-in settings\n"), std::string::npos) << diagnostic;
+    EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << diagnostic;
+  }
+}
+
+// Exactly at the limit is still a settings file.
+TEST(ReadSettings, FileAtTheLimitIsRead) {
+  ScratchDirectory directory;
+  const std::string line = "width=640\n";
+  ScratchDirectory::Write("data/init.txt", line + std::string((1 << 20) - line.size(), '\n'));
+  DisplaySettings = DisplaySettingsRecord{};
+  EXPECT_FALSE(ReadSettings());
+  EXPECT_EQ(DisplaySettings.width, 640);
 }
 
 } // namespace

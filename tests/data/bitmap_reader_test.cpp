@@ -1,5 +1,7 @@
 // The BMP reader on files that the tests write: every header form and pixel depth it must decode,
-// checked pixel by pixel and row by row, and damaged files that must give nothing.
+// checked pixel by pixel and row by row, and damaged files that must give nothing. Both builds use
+// this one reader; the same table runs on Linux and, in the Windows test build, under Wine, so the
+// two programs give every file the same verdict.
 #include "platform/bitmap_reader.h"
 
 #include <gtest/gtest.h>
@@ -374,6 +376,9 @@ struct Damage {
 constexpr Form kInfo24 = {"", 40, 24, Coding::Plain, false, 3, 4};
 constexpr Form kInfo8 = {"", 40, 8, Coding::Plain, false, 5, 3};
 constexpr Form kCore24 = {"", 12, 24, Coding::Plain, false, 3, 4};
+constexpr Form kRle8 = {"", 40, 8, Coding::Rle8, false, 7, 3};
+constexpr Form kInfo32BitFields = {"", 40, 32, Coding::BitFields, false, 3, 2};
+constexpr Form kInfo16BitFields = {"", 40, 16, Coding::BitFields, false, 3, 2};
 
 const Damage kDamages[] = {
     {"Empty", kInfo24, [](Bytes) { return Bytes{}; }},
@@ -479,6 +484,71 @@ const Damage kDamages[] = {
        Set32(b, kPixelOffsetAt, 0x10000000u);
        return b;
      }},
+    // The files on which the two builds' readers used to disagree, now refused by both.
+    {"TwoBitsAPixel", kInfo8,
+     [](Bytes b) {
+       Set16(b, kBitCountAt, 2);
+       return b;
+     }},
+    {"BitFieldsAt24Bits", kInfo24,
+     [](Bytes b) {
+       Set32(b, kCompressionAt, 3);
+       return b;
+     }},
+    {"Rle4CodingAt24Bits", kInfo24,
+     [](Bytes b) {
+       Set32(b, kCompressionAt, 2);
+       return b;
+     }},
+    {"Rle8RunPastTheRow", kRle8,
+     [](Bytes b) {
+       b[PixelOffset(kRle8)] = 200;
+       return b;
+     }},
+    {"Rle8DeltaFarPastThePicture", kRle8,
+     [](Bytes b) {
+       b.insert(b.begin() + PixelOffset(kRle8), {0, 2, 200, 200});
+       return b;
+     }},
+    {"Rle8TopDown", kRle8,
+     [](Bytes b) {
+       Set32(b, kHeightAt, static_cast<std::uint32_t>(-kRle8.height));
+       return b;
+     }},
+    {"AllOnesMasksAt32Bits", kInfo32BitFields,
+     [](Bytes b) {
+       for (int channel = 0; channel < 3; ++channel)
+         Set32(b, 14 + 40 + 4 * channel, 0xFFFFFFFFu);
+       return b;
+     }},
+    {"OverlappingMasksAt16Bits", kInfo16BitFields,
+     [](Bytes b) {
+       Set32(b, 14 + 40 + 4, 0x0FE0);
+       return b;
+     }},
+    // Headers that claim more than the file holds.
+    {"Claims8192By8192In54Bytes", kInfo24,
+     [](Bytes b) {
+       b.resize(54);
+       Set32(b, kWidthAt, 8192);
+       Set32(b, kHeightAt, 8192);
+       return b;
+     }},
+    {"Rle8EndsBeforeTheLastRow", kRle8,
+     [](Bytes b) {
+       b.resize(PixelOffset(kRle8));
+       b.insert(b.end(), {0, 1});
+       return b;
+     }},
+    {"Rle8CodesLongerThanAnyCoderWrites", kRle8,
+     [](Bytes b) {
+       // Deltas of nothing, far more of them than the picture could need.
+       Bytes nothing;
+       for (int i = 0; i < 200; ++i)
+         nothing.insert(nothing.end(), {0, 2, 0, 0});
+       b.insert(b.begin() + PixelOffset(kRle8), nothing.begin(), nothing.end());
+       return b;
+     }},
     // The palette shrinks to two entries while the pixels still use indices up to 7.
     {"PaletteIndexOutOfRange", kInfo8,
      [](Bytes b) {
@@ -497,8 +567,8 @@ TEST_P(DamagedFile, GivesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(BitmapReader, DamagedFile, testing::ValuesIn(kDamages), CaseName<Damage>);
 
-// Flaws that leave the picture well defined: SDL clamps the palette count and ignores the size
-// field and what follows the pixels.
+// Flaws that leave the picture well defined: the palette count is clamped, and the size field and
+// what follows the pixels are ignored.
 const Damage kHarmlessFlaws[] = {
     {"MorePaletteEntriesThanTheDepthAllows", kInfo8,
      [](Bytes b) {

@@ -542,6 +542,28 @@ std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box)
   return best;
 }
 
+std::vector<pid_t> LiveProcessesOfGroup(pid_t group) {
+  std::vector<pid_t> live;
+  std::error_code error;
+  for (const fs::directory_entry &entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    // Fields after the command's closing parenthesis: state, parent, process group.
+    const std::string stat = ReadFile(entry.path().string() + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream fields(stat.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    long processGroup = 0;
+    if (fields >> state >> parent >> processGroup && processGroup == group && state != 'Z' && state != 'X')
+      live.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return live;
+}
+
 Program::Program(const XServer &server, const ProgramOptions &options) {
   std::error_code error;
   fs::path base = fs::temp_directory_path(error);

@@ -177,6 +177,9 @@ private:
 // long runs of non-background pixels, looked for from the bottom up.
 std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box);
 
+// Processes of the process group that are still alive (zombies not counted), by pid.
+std::vector<pid_t> LiveProcessesOfGroup(pid_t group);
+
 struct ProgramOptions {
   std::optional<std::string> initText;       // Contents of data/init.txt; no file when unset.
   std::vector<std::string> removedData = {}; // Files of data/ taken out of the copy, such as "trava.bmp".
@@ -198,6 +201,7 @@ public:
   Program &operator=(const Program &) = delete;
 
   bool Started() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   const std::string &Error() const { return error_; }
   const std::string &Directory() const { return directory_; }
   bool Running();

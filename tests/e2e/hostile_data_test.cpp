@@ -10,7 +10,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +25,11 @@ using e2e::XServer;
 
 constexpr double kAppearSeconds = 30; // For a window or box, sanitizer builds included.
 constexpr double kExitSeconds = 10;   // From the last answered box to the end of the process.
+#ifdef KORVALE_E2E_SANITIZED
+constexpr double kSlowBuild = 5; // The sanitizers slow the start several times over.
+#else
+constexpr double kSlowBuild = 1;
+#endif
 
 const char kWindowed[] = "width=640\nheight=480\nfullscreen=n\n";
 
@@ -125,6 +133,44 @@ TEST(LongCommentTest, WindowKeepsTheEarlierWidth) {
     std::optional<int> code = program.WaitForExit(0);
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0) << "stderr: " << program.Stderr();
+  }
+}
+
+// A settings file over the limit, or a /proc file that streams 256 GiB from a size of 0, is read no
+// further than 1 MiB: the built-in values and the full-screen question follow at once (it used to
+// take minutes, with no word), with one line on standard error that says why.
+TEST(EndlessSettingsTest, AskTheStartQuestionWithinASecond) {
+  const std::vector<std::pair<const char *, std::function<void(const std::string &)>>> cases = {
+      {"over the limit",
+       [](const std::string &data) {
+         std::ofstream(data + "/init.txt", std::ios::binary | std::ios::trunc) << "fullscreen=n\n"
+                                                                               << std::string(3 << 20, '/');
+       }},
+      {"/proc/self/pagemap",
+       [](const std::string &data) {
+         std::filesystem::remove(data + "/init.txt");
+         std::filesystem::create_symlink("/proc/self/pagemap", data + "/init.txt");
+       }},
+  };
+  for (const auto &[name, make] : cases) {
+    SCOPED_TRACE(name);
+    XServer server("1024x768x24");
+    ASSERT_TRUE(server.Ok()) << server.Error();
+    ProgramOptions options;
+    options.initText = "";
+    options.prepareData = make;
+    const auto start = std::chrono::steady_clock::now();
+    Program program(server, options);
+    ASSERT_TRUE(program.Started()) << program.Error();
+
+    std::optional<WindowInfo> box = server.WaitForWindow("Start FullScreen?", kAppearSeconds);
+    ASSERT_TRUE(box) << "no question; stderr: " << program.Stderr();
+    // SDL and the box's own start are part of that second; sanitizer builds get more.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+              1.0 * kSlowBuild);
+    EXPECT_NE(program.Stderr().find("data/init.txt: larger than 1048576 bytes; using the built-in settings"),
+              std::string::npos)
+        << program.Stderr();
   }
 }
 

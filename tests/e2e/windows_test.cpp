@@ -682,6 +682,28 @@ TEST_F(WindowsTest, ExecutableCarriesVersionInformationManifestAndIcon) {
   EXPECT_EQ(*icons, "icon 16x16 32\nicon 20x20 32\nicon 24x24 32\nicon 32x32 32\nicon 40x40 32\nicon 48x48 "
                     "32\nicon 64x64 32\nicon 128x128 32\nicon 256x256 32\nstatus 0\n");
 
+// The reader reads a BMP by what its header says: trava.bmp padded with zeros to 1 GiB (a sparse
+// file) starts as the plain one does, with a peak resident size far below the file's (it used to
+// read the whole file: 2,135 MB).
+TEST_F(WindowsTest, BitmapPaddedToAGibibyteStaysUnder200MegabytesResident) {
+  XServer server("1280x1024x24"); // Room for the frame around the 1024 x 768 client area.
+  ProgramOptions options = WindowsProgram(kWindowSettings);
+  options.prepareData = [](const std::string &data) {
+    std::filesystem::resize_file(data + "/trava.bmp", std::uintmax_t{1} << 30);
+  };
+  ASSERT_NO_FATAL_FAILURE(Start(server, options));
+  ASSERT_NO_FATAL_FAILURE(FindMainWindow(server, kWidth, kHeight));
+  ASSERT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "no start view";
+  long peakKilobytes = 0;
+  for (pid_t pid : e2e::LiveProcessesOfGroup(program->Pid())) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0)
+        peakKilobytes = std::max(peakKilobytes, std::stol(line.substr(6)));
+  }
+  std::printf("peak resident size of the program: %ld kB\n", peakKilobytes);
+  EXPECT_GT(peakKilobytes, 0);
+  EXPECT_LT(peakKilobytes, 200 * 1000);
   ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
 }
 

@@ -75,6 +75,27 @@ TEST(MessageBoxText, WritesTheBoxAndTakesTheDefaultOrAsksOnATerminal) {
   }
 }
 
+// The question goes to the terminal only when the program can read the answer there without being
+// stopped (it is in the terminal's foreground group) and the question is seen there (standard error
+// is the terminal too); otherwise the default is taken and said, as with no terminal at all.
+TEST(MessageBoxText, AsksOnlyAForegroundTerminalOnBothStreams) {
+  const struct {
+    const char *name;
+    TerminalFacts facts;
+    bool ask;
+  } cases[] = {
+      {"foreground", {true, true, 4242, 4242}, true},
+      {"background job", {true, true, 4242, 5151}, false},
+      {"standard error not a terminal", {true, false, 4242, 4242}, false},
+      {"standard input not a terminal", {false, true, 4242, 4242}, false},
+      {"no foreground group known", {true, true, -1, 4242}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AskOnTerminal(c.facts), c.ask);
+  }
+}
+
 TEST(MessageBoxText, DefaultIsTheButtonReturnPresses) {
   EXPECT_EQ(DefaultMessageBoxAnswer(MB_OK | MB_ICONWARNING), IDOK);
   EXPECT_EQ(DefaultMessageBoxAnswer(MB_OKCANCEL), IDOK);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -254,6 +255,33 @@ TEST_F(HeightFieldTest, FilesOfTheWrongSizeAreReadWithoutABoxButWithALine) {
     std::vector<unsigned char> expected(256 * 256, 0);
     std::copy_n(c.file.begin(), std::min<std::size_t>(c.file.size(), expected.size()), expected.begin());
     EXPECT_EQ(std::vector<unsigned char>(field.samples, field.samples + 256 * 256), expected);
+  }
+}
+
+// Sizes past 32 bits are reported as they are, on both builds (the Windows one used to say a 1 TiB
+// file has 0 bytes and one of 2 GiB + 5 bytes -2147483643). The files are sparse.
+TEST(HeightFieldLoad, HugeFileSizeIsReportedWhole) {
+  for (const std::uintmax_t size : {(std::uintmax_t{1} << 31) + 5, std::uintmax_t{1} << 40}) {
+    SCOPED_TRACE(size);
+    scripted::Reset();
+    ResetProgramState();
+    HeightMapDirectory directory(std::vector<unsigned char>(16, 100));
+    ASSERT_TRUE(directory.Ok());
+    std::error_code error;
+    std::filesystem::resize_file("data/height_map.raw", size, error);
+    // Not every file system (Wine's, for one) makes a sparse file of 1 TiB; 2 GiB + 5 it must.
+    if (error && size > (std::uintmax_t{1} << 32)) {
+      std::printf("no sparse file of %ju bytes here: %s\n", size, error.message().c_str());
+      continue;
+    }
+    ASSERT_FALSE(error) << error.message();
+    testing::internal::CaptureStderr();
+    HeightField field;
+    const std::string diagnostic = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(diagnostic, "korvale: data/height_map.raw has " + std::to_string(size) +
+                              " bytes; 65536 were expected (256 x 256 samples)\n");
+    ASSERT_NE(field.samples, nullptr);
+    EXPECT_EQ(field.samples[0], 100);
   }
 }
 

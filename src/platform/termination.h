@@ -1,0 +1,14 @@
+// SIGTERM, SIGINT and SIGHUP end the program as closing its window does. The handler only sets a
+// flag; the main loop and the wait for a message box read it and end the program from there, so
+// that the display mode is restored and the windows are released on every path.
+#pragma once
+
+// Installs the handlers (once; later calls do nothing). On Linux every child process the program
+// starts from then on (the box's) is also killed when the program dies, however it dies.
+void WatchTerminationSignals();
+
+// Whether one of the signals has arrived.
+bool TerminationRequested();
+
+// For tests: sets or clears the flag as a signal would.
+void SetTerminationRequested(bool requested);
