@@ -682,6 +682,9 @@ TEST_F(WindowsTest, ExecutableCarriesVersionInformationManifestAndIcon) {
   EXPECT_EQ(*icons, "icon 16x16 32\nicon 20x20 32\nicon 24x24 32\nicon 32x32 32\nicon 40x40 32\nicon 48x48 "
                     "32\nicon 64x64 32\nicon 128x128 32\nicon 256x256 32\nstatus 0\n");
 
+  ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
+}
+
 // The reader reads a BMP by what its header says: trava.bmp padded with zeros to 1 GiB (a sparse
 // file) starts as the plain one does, with a peak resident size far below the file's (it used to
 // read the whole file: 2,135 MB).
