@@ -185,6 +185,7 @@ bool StartVideo() {
   KeepLibrariesLoadedForTheLeakCheck();
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  UpdateMouseMode();
   return true;
 }
 
@@ -270,6 +271,7 @@ void SetActivation(PlatformWindow *window, bool active) {
   window = LiveWindow(handle);
   if (active && focusChanges && window != nullptr)
     SendToWindow(window, WM_SETFOCUS, 0, 0);
+  UpdateMouseMode();
 }
 
 void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height) {
@@ -299,6 +301,8 @@ void ShutDownPlatform() {
   backend.classes.clear();
   backend.queue.clear();
   backend.activeWindow = nullptr;
+  backend.relativeMouse = false;
+  backend.cursor.StopHolding();
   backend.videoStarted = false;
   SDL_Quit();
 }

@@ -116,6 +116,9 @@ void TranslateButtonEvent(const SDL_MouseButtonEvent &event) {
 }
 
 void TranslateMotionEvent(const SDL_MouseMotionEvent &event) {
+  // In relative mode every motion is the program's, whichever window SDL names.
+  if (Backend().relativeMouse)
+    Backend().cursor.AddMotion(event.xrel, event.yrel);
   PlatformWindow *window = TargetOf(event.windowID);
   if (window == nullptr)
     return;

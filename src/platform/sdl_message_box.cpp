@@ -54,6 +54,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.numbuttons = set.count;
   box.buttons = buttons.data();
   int pressed = -1;
+  MouseFreedForBox freed;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     ReportSdlFailure("SDL_ShowMessageBox");
     return AnswerAsText(utf8Caption, utf8Text, type);

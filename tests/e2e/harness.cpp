@@ -477,7 +477,17 @@ bool XServer::AnswerBox(const WindowInfo &box, const std::string &key, double se
 }
 
 bool XServer::MoveMouse(int x, int y) const {
-  return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).exitCode == 0;
+  // A move by the difference, as a mouse makes it: a program in relative mouse mode sees only
+  // motion, and an absolute jump of XTest's pointer brings it none.
+  CommandResult where = Run({"xdotool", "getmouselocation", "--shell"});
+  int fromX = 0, fromY = 0;
+  if (where.exitCode != 0 || std::sscanf(where.output.c_str(), "X=%d\nY=%d", &fromX, &fromY) != 2)
+    return false;
+  return MoveMouseBy(x - fromX, y - fromY);
+}
+
+bool XServer::MoveMouseBy(int dx, int dy) const {
+  return Run({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)}).exitCode == 0;
 }
 
 bool XServer::Click(int button) const {

@@ -31,6 +31,9 @@
 //   server.AnswerBox(box, k, seconds)
 //                                    how a message box is answered: k sent to it, then until it is gone.
 //   server.MoveMouse(x, y), Click(button), ClickAt(x, y)
+//                                    MoveMouse moves by the difference from where the pointer is
+//                                    (a relative XTest move), as a mouse does.
+//   server.MoveMouseBy(dx, dy)       one relative move, as a mouse gives it.
 //   server.SendCloseRequest(id)      the WM_DELETE_WINDOW client message of a window manager's close
 //                                    button.
 //   server.Screenshot()              the root window read back (`xwd -root -silent`), as an Image:
@@ -161,6 +164,7 @@ public:
   bool KeyToWindow(unsigned long id, const std::string &key) const;
   bool AnswerBox(const WindowInfo &box, const std::string &key, double seconds) const;
   bool MoveMouse(int x, int y) const;
+  bool MoveMouseBy(int dx, int dy) const;
   bool Click(int button = 1) const;
   bool ClickAt(int x, int y, int button = 1) const;
   bool SendCloseRequest(unsigned long id) const;
