@@ -85,7 +85,8 @@ struct SdlBackend {
   // pointer. Where relative mode is refused the pointer is warped back instead, as before.
   RelativeCursor cursor;
   bool relativeMouse = false;
-  int boxesOpen = 0; // A message box needs the pointer free to be clicked.
+  bool cursorWasHeld = false; // CursorHeld() when the mouse mode was last applied.
+  int boxesOpen = 0;          // A message box needs the pointer free to be clicked.
 
   // Destroying the focused window makes SDL release every key it believes down and then drop the
   // real release of each (it thinks the key is up already). Such keys are kept here with the X key
@@ -129,9 +130,13 @@ void SetActivation(PlatformWindow *window, bool active);
 // Sends WM_SIZE unless the procedure already has this kind and client size.
 void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height);
 
-// Switches SDL's relative mouse mode on or off as the cursor's count, the active window and open
-// message boxes ask; called wherever one of them changes.
+// Switches SDL's relative mouse mode on as soon as the cursor's count, the active window and open
+// message boxes ask for it; called wherever one of them changes. Switching it off waits for
+// SettleMouseMode, which the next pump of SDL's events and every message box call: an F1 rebuild
+// (cursor shown, window destroyed and made again, cursor hidden) then goes on summing the motion
+// made meanwhile instead of dropping it.
 void UpdateMouseMode();
+void SettleMouseMode();
 // The program's window is active and not minimised: only then is the cursor held.
 bool CursorHeld();
 // Frees the pointer while a message box is open, so that its buttons can be clicked.

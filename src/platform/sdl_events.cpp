@@ -231,6 +231,7 @@ void PumpSdlEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0)
     TranslateEvent(event);
+  SettleMouseMode();
 }
 
 BOOL PeekMessageA(MSG *message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {

@@ -11,13 +11,23 @@ bool CursorHeld() {
          !window->destroying;
 }
 
-void UpdateMouseMode() {
+namespace {
+
+void ApplyMouseMode(bool offNow) {
   SdlBackend &backend = Backend();
   if (!backend.videoStarted)
     return;
+  // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
+  // no offset from wherever the pointer was left meanwhile.
+  const bool held = CursorHeld();
+  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0) {
+    const POINT hold = backend.cursor.LastPut();
+    SDL_WarpMouseGlobal(hold.x, hold.y);
+  }
+  backend.cursorWasHeld = held;
   const bool wanted =
-      backend.cursorCounter < 0 && backend.boxesOpen == 0 && !backend.cursor.Refused() && CursorHeld();
-  if (wanted == backend.relativeMouse)
+      backend.cursorCounter < 0 && backend.boxesOpen == 0 && !backend.cursor.Refused() && held;
+  if (wanted == backend.relativeMouse || (!wanted && !offNow))
     return;
   if (!wanted) {
     // The real pointer takes over where the program's cursor is, so no motion read later is lost.
@@ -45,14 +55,20 @@ void UpdateMouseMode() {
   SDL_WarpMouseGlobal(hold.x, hold.y);
 }
 
+} // namespace
+
+void UpdateMouseMode() { ApplyMouseMode(false); }
+
+void SettleMouseMode() { ApplyMouseMode(true); }
+
 MouseFreedForBox::MouseFreedForBox() {
   ++Backend().boxesOpen;
-  UpdateMouseMode();
+  SettleMouseMode();
 }
 
 MouseFreedForBox::~MouseFreedForBox() {
   --Backend().boxesOpen;
-  UpdateMouseMode();
+  SettleMouseMode();
 }
 
 int ShowCursor(BOOL show) {

@@ -476,6 +476,26 @@ bool XServer::AnswerBox(const WindowInfo &box, const std::string &key, double se
   return KeyToWindow(box.id, key) && WaitForWindowGone(box, seconds);
 }
 
+ClientWindow::ClientWindow(const XServer &server, const std::string &name, const Rect &where) {
+  ::Display *connection = XOpenDisplay(server.Display().c_str());
+  if (connection == nullptr)
+    return;
+  connection_ = connection;
+  const int screen = DefaultScreen(connection);
+  window_ = XCreateSimpleWindow(connection, RootWindow(connection, screen), where.x, where.y,
+                                static_cast<unsigned>(where.width), static_cast<unsigned>(where.height), 0,
+                                BlackPixel(connection, screen), WhitePixel(connection, screen));
+  XStoreName(connection, window_, name.c_str());
+  XSelectInput(connection, window_, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  XMapRaised(connection, window_);
+  XSync(connection, False);
+}
+
+ClientWindow::~ClientWindow() {
+  if (connection_ != nullptr)
+    XCloseDisplay(static_cast<::Display *>(connection_));
+}
+
 bool XServer::MoveMouse(int x, int y) const {
   // A move by the difference, as a mouse makes it: a program in relative mouse mode sees only
   // motion, and an absolute jump of XTest's pointer brings it none.

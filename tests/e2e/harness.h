@@ -39,6 +39,8 @@
 //   server.Screenshot()              the root window read back (`xwd -root -silent`), as an Image:
 //                                    At(x, y), CountNear(rect, colour, tolerance), Area(rect),
 //                                    SavePpm(path) to look at a failure.
+//   ClientWindow other(server, name, rect)
+//                                    a window of another X client, mapped until the object goes.
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
 //                                    data/ (less options.removedData) and options.initText as
@@ -175,6 +177,22 @@ private:
   pid_t pid_ = -1;
   std::string display_;
   std::string error_;
+};
+
+// A plain window of another X client on the server, as another program on the same desktop; it
+// takes keys and focus. Gone with the object.
+class ClientWindow {
+public:
+  ClientWindow(const XServer &server, const std::string &name, const Rect &where);
+  ~ClientWindow();
+  ClientWindow(const ClientWindow &) = delete;
+  ClientWindow &operator=(const ClientWindow &) = delete;
+  bool Ok() const { return connection_ != nullptr && window_ != 0; }
+  unsigned long Id() const { return window_; }
+
+private:
+  void *connection_ = nullptr; // The client's own Display.
+  unsigned long window_ = 0;
 };
 
 // Button centres of an SDL message box on screen, left to right: the row of the box with the most
