@@ -51,6 +51,9 @@
 //                                    fresh directory without data/. options.environment adds
 //                                    variables. Running(), WaitForExit(seconds) -> exit code (128 +
 //                                    signal when killed), Kill(), Stdout(), Stderr().
+//   Compositor weston(server)        Weston nested on the server; weston.ClientEnvironment() and
+//                                    options.unsetEnvironment = {"DISPLAY"} start the program on it
+//                                    with SDL's Wayland driver. Terminate() sends the program SIGTERM.
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
 // A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
@@ -199,6 +202,29 @@ private:
 // long runs of non-background pixels, looked for from the bottom up.
 std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box);
 
+// Weston nested on the X server (its x11 backend, one output window of the given size at the
+// server's origin, the kiosk shell, which gives every client window the whole output), with a
+// private runtime directory. xdotool sent to the X server reaches Weston's clients through its seat;
+// screenshots of the X server show the output. Gone with the object.
+class Compositor {
+public:
+  explicit Compositor(const XServer &server, int width = 1024, int height = 768);
+  ~Compositor();
+  Compositor(const Compositor &) = delete;
+  Compositor &operator=(const Compositor &) = delete;
+  bool Ok() const { return pid_ > 0 && error_.empty(); }
+  const std::string &Error() const { return error_; }
+  // The variables a Wayland client needs (SDL_VIDEODRIVER=wayland among them); DISPLAY is unset.
+  std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
+  std::string Log() const;
+
+private:
+  pid_t pid_ = -1;
+  std::string runtimeDirectory_;
+  std::string socket_;
+  std::string error_;
+};
+
 struct ProgramOptions {
   std::optional<std::string> initText;       // Contents of data/init.txt; no file when unset.
   std::vector<std::string> removedData = {}; // Files of data/ taken out of the copy, such as "trava.bmp".
@@ -208,6 +234,7 @@ struct ProgramOptions {
   // Started instead of the build's korvale when set, in a scratch directory without data/.
   std::string executable = {};
   std::vector<std::pair<std::string, std::string>> environment = {}; // Set for the program.
+  std::vector<std::string> unsetEnvironment = {};                    // Removed for the program.
   // Changes the copy of data/ before the program starts (its path is given), e.g. to damage a file.
   std::function<void(const std::string &data)> prepareData = nullptr;
 };
@@ -225,6 +252,8 @@ public:
   bool Running();
   std::optional<int> WaitForExit(double seconds);
   void Kill();
+  // SIGTERM to the program, as a session ending would send it.
+  bool Terminate();
   std::string Stdout() const;
   std::string Stderr() const;
 
