@@ -7,6 +7,7 @@
 // Weston's x11 backend gives its clients no relative pointer motion, so turning with the mouse is
 // not tested here; the summed-motion cursor is tested on its own and on X11.
 #include "harness.h"
+#include "screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,19 @@ protected:
 TEST_F(WaylandTest, StartsOnTheX11StartViewKeepsItStillMovesWithKeysAndF1GoesToFullScreenAndBack) {
   ASSERT_NO_FATAL_FAILURE(Start({"width=1024\nheight=768\nfullscreen=n\n"}));
   ASSERT_NO_FATAL_FAILURE(ExpectStartView());
+  // The overlay: its labels and the caption of mode 2.
+  e2e::FontSheet font(program->Directory() + "/data/font.bmp");
+  ASSERT_TRUE(font.Ok());
+  const Rect output = {0, 0, 1024, 768};
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        Image shot = server.Screenshot();
+        return e2e::ReadText(shot, font, output, 0, 1, 20).Trimmed() == "Triangles on scene:" &&
+               e2e::ReadText(shot, font, output, 0, 2, 22).Trimmed() == "Triangles per second:" &&
+               e2e::ReadText(shot, font, output, 6, 0, 46).Trimmed() == e2e::kModeCaptions[2];
+      },
+      kAppearSeconds))
+      << "no overlay";
   // The mouse left alone: no offset is read from a pointer that cannot be warped.
   const Image still = server.Screenshot();
   Pause(1.0);
