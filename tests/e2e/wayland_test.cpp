@@ -96,6 +96,11 @@ protected:
     for (const auto &variable : weston.ClientEnvironment())
       options.environment.push_back(variable);
     options.unsetEnvironment.push_back("DISPLAY");
+    // In sanitizer builds: SDL 2.26's Wayland driver and libdecor leave a few allocations of every
+    // window behind at exit, in stacks that end inside SDL, where no suppression can tell them from
+    // the program's own. The program's leaks are checked by the X11 tests; these runs skip the check.
+    if (const char *asan = std::getenv("ASAN_OPTIONS"))
+      options.environment.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
     program = std::make_unique<Program>(server, options);
     ASSERT_TRUE(program->Started()) << program->Error();
   }
