@@ -85,7 +85,7 @@ struct SdlBackend {
   // pointer. Where relative mode is refused the pointer is warped back instead, as before.
   RelativeCursor cursor;
   bool relativeMouse = false;
-  bool cursorWasHeld = false; // CursorHeld() when the mouse mode was last applied.
+  bool cursorWasHeld = false; // Whether a window held the cursor when the mode was last applied.
   int boxesOpen = 0;          // A message box needs the pointer free to be clicked.
 
   // Destroying the focused window makes SDL release every key it believes down and then drop the
@@ -137,8 +137,6 @@ void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height);
 // made meanwhile instead of dropping it.
 void UpdateMouseMode();
 void SettleMouseMode();
-// The program's window is active and not minimised: only then is the cursor held.
-bool CursorHeld();
 // Frees the pointer while a message box is open, so that its buttons can be clicked.
 struct MouseFreedForBox {
   MouseFreedForBox();

@@ -4,14 +4,15 @@
 
 #include <cstdio>
 
-bool CursorHeld() {
+namespace {
+
+// A window of the program is active and not minimised: only then is the cursor held.
+bool WindowHoldsCursor() {
   const SdlBackend &backend = Backend();
   const PlatformWindow *window = backend.activeWindow;
   return backend.videoStarted && window != nullptr && window->visible && !window->minimized &&
          !window->destroying;
 }
-
-namespace {
 
 void ApplyMouseMode(bool offNow) {
   SdlBackend &backend = Backend();
@@ -19,7 +20,7 @@ void ApplyMouseMode(bool offNow) {
     return;
   // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
   // no offset from wherever the pointer was left meanwhile.
-  const bool held = CursorHeld();
+  const bool held = WindowHoldsCursor();
   if (held && !backend.cursorWasHeld && backend.cursorCounter < 0) {
     const POINT hold = backend.cursor.LastPut();
     SDL_WarpMouseGlobal(hold.x, hold.y);
@@ -35,7 +36,7 @@ void ApplyMouseMode(bool offNow) {
     SDL_SetRelativeMouseMode(SDL_FALSE);
     backend.relativeMouse = false;
     backend.cursor.StopHolding();
-    if (CursorHeld())
+    if (WindowHoldsCursor())
       SDL_WarpMouseGlobal(at.x, at.y);
     return;
   }
@@ -92,7 +93,7 @@ BOOL GetCursorPos(POINT *point) {
   }
   // Not held (another window active, minimised, no window): the cursor reads where the program
   // left it, so that nothing turns while the user is elsewhere.
-  if (!CursorHeld()) {
+  if (!WindowHoldsCursor()) {
     *point = backend.cursor.LastPut();
     return TRUE;
   }
@@ -113,7 +114,7 @@ BOOL SetCursorPos(int x, int y) {
     SDL_WarpMouseGlobal(x, y);
     return TRUE;
   }
-  if (!CursorHeld())
+  if (!WindowHoldsCursor())
     return TRUE;
   return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
 }
