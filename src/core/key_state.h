@@ -46,5 +46,11 @@ void ReleaseHeldKeys();
 // releases held back for it.
 void ApplyHeldBackReleases();
 
+// Keys that reach one pass only through the latch (pressed and released since the last pass) were
+// chosen in an order that the table alone does not show. Among the entries first..last pressed
+// since the last pass, the one pressed last, when at least one of them has been released again;
+// -1 otherwise (keys merely held down, or nothing new).
+int LatestPressAmongTaps(int first, int last);
+
 // Forgets every press and held-back release; KeyState itself is left as it is.
 void ResetKeyLatch();

@@ -55,7 +55,12 @@
 // Message boxes (sdl_message_box.cpp): SDL_ShowMessageBox with no parent unless an owner is given,
 //   texts converted from Windows-1250 to UTF-8 by iconv, buttons left to right.
 // Cursor and clocks (sdl_system.cpp): ShowCursor keeps the display counter and calls
-//   SDL_ShowCursor; GetCursorPos -> SDL_GetGlobalMouseState; SetCursorPos -> SDL_WarpMouseGlobal;
+//   SDL_ShowCursor. While the counter is below 0 and a window of the program is active and not
+//   minimised, SDL's relative mouse mode is on (the pointer hidden and kept in the window):
+//   GetCursorPos gives the point of the last SetCursorPos plus the motion summed since, and
+//   SetCursorPos takes off only the motion that was read (relative_cursor.h), so a move made between
+//   the read and the put is kept. Otherwise GetCursorPos -> SDL_GetGlobalMouseState and SetCursorPos
+//   -> SDL_WarpMouseGlobal, as where SDL refuses relative mode (said once on stderr);
 //   QueryPerformanceFrequency / Counter -> SDL_GetPerformanceFrequency / Counter; timeGetTime is the
 //   same counter in milliseconds, cut to 32 bits. LoadIconA / LoadCursorA return stock handles.
 //
@@ -86,6 +91,11 @@
 //   its keyboard while a box is open, so keys held then arrive as released.
 // - ShowCursor hides the cursor only over the program's windows; Win32 hides it while the
 //   program is in front.
+// - The cursor is held only while a window of the program is active and not minimised. Meanwhile
+//   SetCursorPos moves nothing (it records the point) and GetCursorPos gives that point, not the
+//   real pointer, so that nothing turns while the user works elsewhere; taken back, the cursor
+//   starts at that point. Relative mode is switched off at the next event pump or message box, so
+//   an F1 rebuild keeps summing the motion made during it. A box frees the pointer while it is open.
 // - WM_CREATE carries no creation record (lParam 0). No WM_CHAR, WM_MOVE, WM_PAINT, WM_SYSCOMMAND
 //   or non-client messages are sent. Child windows, GetDC(null) and integer class atoms as names
 //   are not provided. A window side must lie in 1..16384 pixels.
@@ -185,6 +195,7 @@ bool StartVideo() {
   KeepLibrariesLoadedForTheLeakCheck();
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  UpdateMouseMode();
   return true;
 }
 
@@ -270,6 +281,7 @@ void SetActivation(PlatformWindow *window, bool active) {
   window = LiveWindow(handle);
   if (active && focusChanges && window != nullptr)
     SendToWindow(window, WM_SETFOCUS, 0, 0);
+  UpdateMouseMode();
 }
 
 void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height) {
@@ -299,6 +311,8 @@ void ShutDownPlatform() {
   backend.classes.clear();
   backend.queue.clear();
   backend.activeWindow = nullptr;
+  backend.relativeMouse = false;
+  backend.cursor.StopHolding();
   backend.videoStarted = false;
   SDL_Quit();
 }

@@ -3,6 +3,7 @@
 // messages. Only the sdl_*.cpp files include this.
 #pragma once
 
+#include "platform/relative_cursor.h"
 #include "platform/winapi.h"
 
 #include <SDL.h>
@@ -79,6 +80,14 @@ struct SdlBackend {
 
   int cursorCounter = 0; // The cursor shows while this is >= 0.
 
+  // The mouse as the program sees it: while the cursor is hidden over the active, not minimised
+  // window SDL's relative mode is on and GetCursorPos reads the summed motion; otherwise the real
+  // pointer. Where relative mode is refused the pointer is warped back instead, as before.
+  RelativeCursor cursor;
+  bool relativeMouse = false;
+  bool cursorWasHeld = false; // Whether a window held the cursor when the mode was last applied.
+  int boxesOpen = 0;          // A message box needs the pointer free to be clicked.
+
   // Destroying the focused window makes SDL release every key it believes down and then drop the
   // real release of each (it thinks the key is up already). Such keys are kept here with the X key
   // code they were pressed with, and their release is taken from the X event itself.
@@ -120,6 +129,21 @@ void DropQueuedMessages(HWND window);
 void SetActivation(PlatformWindow *window, bool active);
 // Sends WM_SIZE unless the procedure already has this kind and client size.
 void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height);
+
+// Switches SDL's relative mouse mode on as soon as the cursor's count, the active window and open
+// message boxes ask for it; called wherever one of them changes. Switching it off waits for
+// SettleMouseMode, which the next pump of SDL's events and every message box call: an F1 rebuild
+// (cursor shown, window destroyed and made again, cursor hidden) then goes on summing the motion
+// made meanwhile instead of dropping it.
+void UpdateMouseMode();
+void SettleMouseMode();
+// Frees the pointer while a message box is open, so that its buttons can be clicked.
+struct MouseFreedForBox {
+  MouseFreedForBox();
+  ~MouseFreedForBox();
+  MouseFreedForBox(const MouseFreedForBox &) = delete;
+  MouseFreedForBox &operator=(const MouseFreedForBox &) = delete;
+};
 
 // Moves SDL's pending events into the queue, sending window-state messages on the way.
 void PumpSdlEvents();

@@ -116,6 +116,9 @@ void TranslateButtonEvent(const SDL_MouseButtonEvent &event) {
 }
 
 void TranslateMotionEvent(const SDL_MouseMotionEvent &event) {
+  // In relative mode every motion is the program's, whichever window SDL names.
+  if (Backend().relativeMouse)
+    Backend().cursor.AddMotion(event.xrel, event.yrel);
   PlatformWindow *window = TargetOf(event.windowID);
   if (window == nullptr)
     return;
@@ -228,6 +231,7 @@ void PumpSdlEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0)
     TranslateEvent(event);
+  SettleMouseMode();
 }
 
 BOOL PeekMessageA(MSG *message, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags) {

@@ -64,6 +64,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   box.numbuttons = set.count;
   box.buttons = buttons.data();
   int pressed = -1;
+  MouseFreedForBox freed;
   if (SDL_ShowMessageBox(&box, &pressed) != 0) {
     if (TerminationRequested())
       return set.closedAnswer;

@@ -56,6 +56,16 @@ bool FindDisplayMode(const DEVMODEA &request, SDL_DisplayMode *found) {
   int refresh =
       (request.dmFields & DM_DISPLAYFREQUENCY) != 0 ? static_cast<int>(request.dmDisplayFrequency) : 0;
 
+  // A Wayland client cannot change the output's mode: SDL lists smaller sizes that it would only
+  // scale up to the output, so full screen is offered at the output's own size alone.
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && SDL_strcmp(driver, "wayland") == 0) {
+    if (width != current.w || height != current.h)
+      return false;
+    *found = current;
+    return true;
+  }
+
   bool any = false;
   int count = SDL_GetNumDisplayModes(0);
   for (int index = 0; index < count; ++index) {

@@ -32,6 +32,12 @@ void ApplyModeKeys() {
     if (drawMode != 0)
       --drawMode;
   }
+  // Digits tapped so quickly that one frame sees several: the one pressed last is the user's choice.
+  const int tapped = LatestPressAmongTaps('0', '9');
+  if (tapped >= 0) {
+    drawMode = tapped - '0';
+    return;
+  }
   // Digits are held keys: the lowest of 1..9 wins, 0 counts only alone.
   for (int digit = 1; digit <= 9; ++digit) {
     if (Held('0' + digit)) {

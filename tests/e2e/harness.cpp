@@ -476,8 +476,38 @@ bool XServer::AnswerBox(const WindowInfo &box, const std::string &key, double se
   return KeyToWindow(box.id, key) && WaitForWindowGone(box, seconds);
 }
 
+ClientWindow::ClientWindow(const XServer &server, const std::string &name, const Rect &where) {
+  ::Display *connection = XOpenDisplay(server.Display().c_str());
+  if (connection == nullptr)
+    return;
+  connection_ = connection;
+  const int screen = DefaultScreen(connection);
+  window_ = XCreateSimpleWindow(connection, RootWindow(connection, screen), where.x, where.y,
+                                static_cast<unsigned>(where.width), static_cast<unsigned>(where.height), 0,
+                                BlackPixel(connection, screen), WhitePixel(connection, screen));
+  XStoreName(connection, window_, name.c_str());
+  XSelectInput(connection, window_, KeyPressMask | KeyReleaseMask | FocusChangeMask);
+  XMapRaised(connection, window_);
+  XSync(connection, False);
+}
+
+ClientWindow::~ClientWindow() {
+  if (connection_ != nullptr)
+    XCloseDisplay(static_cast<::Display *>(connection_));
+}
+
 bool XServer::MoveMouse(int x, int y) const {
-  return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y)}).exitCode == 0;
+  // A move by the difference, as a mouse makes it: a program in relative mouse mode sees only
+  // motion, and an absolute jump of XTest's pointer brings it none.
+  CommandResult where = Run({"xdotool", "getmouselocation", "--shell"});
+  int fromX = 0, fromY = 0;
+  if (where.exitCode != 0 || std::sscanf(where.output.c_str(), "X=%d\nY=%d", &fromX, &fromY) != 2)
+    return false;
+  return MoveMouseBy(x - fromX, y - fromY);
+}
+
+bool XServer::MoveMouseBy(int dx, int dy) const {
+  return Run({"xdotool", "mousemove_relative", "--", std::to_string(dx), std::to_string(dy)}).exitCode == 0;
 }
 
 bool XServer::Click(int button) const {
@@ -614,6 +644,8 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
     setenv("SDL_VIDEODRIVER", "x11", 1);
     for (const auto &[name, value] : options.environment)
       setenv(name.c_str(), value.c_str(), 1);
+    for (const std::string &name : options.unsetEnvironment)
+      unsetenv(name.c_str());
     // In sanitizer builds the program's own leak check runs when it exits, and a report changes its
     // exit status, which the tests check: the backend keeps the GL driver and the other libraries
     // loaded until then, so that their exit-time allocations stay reachable or can be suppressed.
@@ -659,6 +691,83 @@ void Program::Kill() {
 }
 
 std::string Program::Stdout() const { return ReadFile(directory_ + "/stdout.txt"); }
+
+bool Program::Terminate() { return pid_ > 0 && !exitCode_ && kill(pid_, SIGTERM) == 0; }
+
+Compositor::Compositor(const XServer &server, int width, int height) {
+  std::error_code error;
+  fs::path base = fs::temp_directory_path(error);
+  if (error)
+    base = "/tmp";
+  std::string pattern = (base / "korvale-wayland-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) { // Made 0700, as a runtime directory must be.
+    error_ = "mkdtemp failed";
+    return;
+  }
+  runtimeDirectory_ = pattern;
+  socket_ = "korvale-e2e";
+  const std::string log = runtimeDirectory_ + "/weston.log";
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = "fork failed";
+    return;
+  }
+  if (pid == 0) {
+    BecomeOwnedChild();
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
+    RedirectTo(STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    RedirectTo(STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    Exec({"weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket_,
+          "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--use-pixman",
+          "--idle-time=0"});
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+  // Ready once its socket exists and its output window is on the X server.
+  const fs::path socket = fs::path(runtimeDirectory_) / socket_;
+  bool ready = WaitUntil(
+      [&] {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          return true;
+        }
+        if (!fs::exists(socket))
+          return false;
+        for (const WindowInfo &window : server.Windows())
+          if (window.name.rfind("Weston Compositor", 0) == 0)
+            return true;
+        return false;
+      },
+      30);
+  if (pid_ <= 0)
+    error_ = "weston ended at once: " + Log();
+  else if (!ready)
+    error_ = "weston did not come up: " + Log();
+}
+
+Compositor::~Compositor() {
+  if (pid_ > 0) {
+    KillGroup(pid_, SIGTERM);
+    if (!WaitForChild(pid_, 3)) {
+      KillGroup(pid_, SIGKILL);
+      WaitForChild(pid_, 3);
+    }
+  }
+  if (!runtimeDirectory_.empty()) {
+    std::error_code error;
+    fs::remove_all(runtimeDirectory_, error);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment() const {
+  return {
+      {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
+}
+
+std::string Compositor::Log() const { return ReadFile(runtimeDirectory_ + "/weston.log"); }
 
 std::string Program::Stderr() const { return ReadFile(directory_ + "/stderr.txt"); }
 

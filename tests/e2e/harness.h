@@ -31,11 +31,16 @@
 //   server.AnswerBox(box, k, seconds)
 //                                    how a message box is answered: k sent to it, then until it is gone.
 //   server.MoveMouse(x, y), Click(button), ClickAt(x, y)
+//                                    MoveMouse moves by the difference from where the pointer is
+//                                    (a relative XTest move), as a mouse does.
+//   server.MoveMouseBy(dx, dy)       one relative move, as a mouse gives it.
 //   server.SendCloseRequest(id)      the WM_DELETE_WINDOW client message of a window manager's close
 //                                    button.
 //   server.Screenshot()              the root window read back (`xwd -root -silent`), as an Image:
 //                                    At(x, y), CountNear(rect, colour, tolerance), Area(rect),
 //                                    SavePpm(path) to look at a failure.
+//   ClientWindow other(server, name, rect)
+//                                    a window of another X client, mapped until the object goes.
 //   MessageBoxButtons(image, box)    centres of an SDL message box's buttons, left to right.
 //   Program program(server, options) korvale in a fresh directory holding a copy of the repository's
 //                                    data/ (less options.removedData) and options.initText as
@@ -46,6 +51,9 @@
 //                                    fresh directory without data/. options.environment adds
 //                                    variables. Running(), WaitForExit(seconds) -> exit code (128 +
 //                                    signal when killed), Kill(), Stdout(), Stderr().
+//   Compositor weston(server)        Weston nested on the server; weston.ClientEnvironment() and
+//                                    options.unsetEnvironment = {"DISPLAY"} start the program on it
+//                                    with SDL's Wayland driver. Terminate() sends the program SIGTERM.
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
 // A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
@@ -161,6 +169,7 @@ public:
   bool KeyToWindow(unsigned long id, const std::string &key) const;
   bool AnswerBox(const WindowInfo &box, const std::string &key, double seconds) const;
   bool MoveMouse(int x, int y) const;
+  bool MoveMouseBy(int dx, int dy) const;
   bool Click(int button = 1) const;
   bool ClickAt(int x, int y, int button = 1) const;
   bool SendCloseRequest(unsigned long id) const;
@@ -173,12 +182,51 @@ private:
   std::string error_;
 };
 
+// A plain window of another X client on the server, as another program on the same desktop; it
+// takes keys and focus. Gone with the object.
+class ClientWindow {
+public:
+  ClientWindow(const XServer &server, const std::string &name, const Rect &where);
+  ~ClientWindow();
+  ClientWindow(const ClientWindow &) = delete;
+  ClientWindow &operator=(const ClientWindow &) = delete;
+  bool Ok() const { return connection_ != nullptr && window_ != 0; }
+  unsigned long Id() const { return window_; }
+
+private:
+  void *connection_ = nullptr; // The client's own Display.
+  unsigned long window_ = 0;
+};
+
 // Button centres of an SDL message box on screen, left to right: the row of the box with the most
 // long runs of non-background pixels, looked for from the bottom up.
 std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box);
 
 // Processes of the process group that are still alive (zombies not counted), by pid.
 std::vector<pid_t> LiveProcessesOfGroup(pid_t group);
+
+// Weston nested on the X server (its x11 backend, one output window of the given size at the
+// server's origin, the kiosk shell, which gives every client window the whole output), with a
+// private runtime directory. xdotool sent to the X server reaches Weston's clients through its seat;
+// screenshots of the X server show the output. Gone with the object.
+class Compositor {
+public:
+  explicit Compositor(const XServer &server, int width = 1024, int height = 768);
+  ~Compositor();
+  Compositor(const Compositor &) = delete;
+  Compositor &operator=(const Compositor &) = delete;
+  bool Ok() const { return pid_ > 0 && error_.empty(); }
+  const std::string &Error() const { return error_; }
+  // The variables a Wayland client needs (SDL_VIDEODRIVER=wayland among them); DISPLAY is unset.
+  std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
+  std::string Log() const;
+
+private:
+  pid_t pid_ = -1;
+  std::string runtimeDirectory_;
+  std::string socket_;
+  std::string error_;
+};
 
 struct ProgramOptions {
   std::optional<std::string> initText;       // Contents of data/init.txt; no file when unset.
@@ -189,6 +237,7 @@ struct ProgramOptions {
   // Started instead of the build's korvale when set, in a scratch directory without data/.
   std::string executable = {};
   std::vector<std::pair<std::string, std::string>> environment = {}; // Set for the program.
+  std::vector<std::string> unsetEnvironment = {};                    // Removed for the program.
   // Changes the copy of data/ before the program starts (its path is given), e.g. to damage a file.
   std::function<void(const std::string &data)> prepareData = nullptr;
 };
@@ -207,6 +256,8 @@ public:
   bool Running();
   std::optional<int> WaitForExit(double seconds);
   void Kill();
+  // SIGTERM to the program, as a session ending would send it.
+  bool Terminate();
   std::string Stdout() const;
   std::string Stderr() const;
 

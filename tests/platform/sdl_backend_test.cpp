@@ -397,6 +397,40 @@ TEST_F(SdlBackendTest, CursorShowsWhileItsCounterIsNotNegative) {
   EXPECT_FALSE(GetCursorPos(nullptr));
 }
 
+// Minimised, the window procedure hears what Win32 sends (the size kind, then the deactivation
+// with the minimised flag and the focus loss), and the cursor is left alone: the point put reads
+// back whatever the pointer does, so nothing turns; restored, the window is active again.
+TEST_F(SdlBackendTest, MinimisedTheWindowIsToldAsOnWin32AndTheCursorIsNotHeld) {
+  window = MakeWindow(320, 200);
+  ASSERT_NE(window, nullptr);
+  ShowWindow(window, SW_SHOW);
+  ASSERT_EQ(ShowCursor(FALSE), -1);
+
+  received.clear();
+  ShowWindow(window, SW_MINIMIZE);
+  ASSERT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_SIZE, WM_KILLFOCUS, WM_ACTIVATE}));
+  EXPECT_EQ(received[0].wParam, SIZE_MINIMIZED);
+  EXPECT_EQ(LOWORD(received[2].wParam), WA_INACTIVE);
+  EXPECT_NE(HIWORD(received[2].wParam), 0) << "minimised flag";
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+  for (POINT put : {POINT{300, 200}, POINT{7, 9}}) {
+    EXPECT_TRUE(SetCursorPos(put.x, put.y));
+    POINT read = {-1, -1};
+    ASSERT_TRUE(GetCursorPos(&read));
+    EXPECT_EQ(read.x, put.x);
+    EXPECT_EQ(read.y, put.y);
+  }
+
+  received.clear();
+  ShowWindow(window, SW_RESTORE);
+  ASSERT_EQ(ReceivedMessages(), (std::vector<UINT>{WM_SIZE, WM_ACTIVATE, WM_SETFOCUS}));
+  EXPECT_EQ(received[0].wParam, SIZE_RESTORED);
+  EXPECT_EQ(LOWORD(received[1].wParam), WA_ACTIVE);
+  EXPECT_EQ(HIWORD(received[1].wParam), 0);
+  EXPECT_EQ(GetActiveWindow(), window);
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
 TEST_F(SdlBackendTest, ClocksAdvanceAtTheirRates) {
   LARGE_INTEGER frequency = {};
   LARGE_INTEGER before = {};

@@ -155,6 +155,57 @@ TEST_F(FrameCompositionTest, ModeKeys) {
   }
 }
 
+// Key messages between two frames, through the window procedure's latch: taps that one frame sees
+// together act in the order they were pressed; keys still held keep the lowest digit.
+TEST_F(FrameCompositionTest, DigitTapsSeenByOneFrameTheLastPressedWinsHeldDigitsTheLowest) {
+  struct Event {
+    char kind; // 'd' key down, 'u' key up; 'f' one frame of the main loop between them.
+    int key;
+  };
+  struct Case {
+    const char *what;
+    std::vector<Event> events;
+    int first, second; // drawMode after the frame that sees the events, and after the next one.
+  } cases[] = {
+      {"taps 2 then 3", {{'d', '2'}, {'u', '2'}, {'d', '3'}, {'u', '3'}}, 3, 3},
+      {"taps 3 then 2", {{'d', '3'}, {'u', '3'}, {'d', '2'}, {'u', '2'}}, 2, 2},
+      {"taps 5 then 0", {{'d', '5'}, {'u', '5'}, {'d', '0'}, {'u', '0'}}, 0, 0},
+      {"held 3 and 7", {{'d', '7'}, {'d', '3'}}, 3, 3},
+      {"held 7 and 3 pressed in turn", {{'d', '3'}, {'d', '7'}}, 3, 3},
+      {"held 0 and 5", {{'d', '5'}, {'d', '0'}}, 5, 5},
+      {"tap 4, then 2 held", {{'d', '4'}, {'u', '4'}, {'d', '2'}}, 2, 2},
+      {"7 held from before, 3 tapped", {{'d', '7'}, {'f', 0}, {'d', '3'}, {'u', '3'}}, 3, 7},
+      {"3 held from before, 7 tapped", {{'d', '3'}, {'f', 0}, {'d', '7'}, {'u', '7'}}, 7, 3},
+      {"a tap and auto-repeat of a held key",
+       {{'d', '6'}, {'f', 0}, {'d', '8'}, {'u', '8'}, {'r', '6'}},
+       8,
+       6},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyLatch();
+    drawMode = 9;
+    for (const Event &event : c.events) {
+      if (event.kind == 'f') {
+        Frame();
+        ApplyHeldBackReleases();
+      } else if (event.kind == 'u') {
+        RecordKeyUp(event.key);
+      } else {
+        RecordKeyDown(event.key, event.kind == 'd');
+      }
+    }
+    Frame();
+    EXPECT_EQ(drawMode, c.first);
+    ApplyHeldBackReleases();
+    Frame();
+    EXPECT_EQ(drawMode, c.second);
+    ApplyHeldBackReleases();
+  }
+  std::memset(KeyState, 0, sizeof KeyState);
+}
+
 TEST_F(FrameCompositionTest, ToggleKeysActOncePerKeyDown) {
   struct Case {
     int key;

@@ -1,0 +1,207 @@
+// The viewer native on Wayland: SDL's Wayland driver on a Weston nested on Xvfb, driven with xdotool
+// through Weston's seat and seen in screenshots of Weston's output. The start view is the X11 one,
+// the mouse left alone keeps it, keys move it, F1 goes to full screen and back, a size the output
+// lacks takes the refused-mode path, the boxes (no dialog program to show them) write their texts
+// to stderr, a missing texture ends with status 1, Esc and SIGTERM with 0.
+//
+// Weston's x11 backend gives its clients no relative pointer motion, so turning with the mouse is
+// not tested here; the summed-motion cursor is tested on its own and on X11.
+#include "harness.h"
+#include "screen_text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace {
+
+using e2e::Compositor;
+using e2e::Image;
+using e2e::Program;
+using e2e::ProgramOptions;
+using e2e::Rect;
+using e2e::Rgb;
+using e2e::XServer;
+
+constexpr double kAppearSeconds = 30;
+constexpr Rgb kGrey = {153, 153, 153};
+// Below the overlay's three rows, whose frame rate differs from run to run.
+constexpr Rect kScene = {0, 48, 1024, 768 - 48};
+
+double Difference(const Image &a, const Image &b, const Rect &area) {
+  long differing = 0;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      Rgb p = a.At(x, y), q = b.At(x, y);
+      differing += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
+    }
+  }
+  return static_cast<double>(differing) / (static_cast<double>(area.width) * area.height);
+}
+
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+// The picture has stopped changing and shows ground and sky: two screenshots half a second apart.
+std::optional<Image> Settled(const XServer &server) {
+  std::optional<Image> settled;
+  e2e::WaitUntil(
+      [&] {
+        Image before = server.Screenshot();
+        Pause(0.5);
+        Image after = server.Screenshot();
+        long sky = after.CountNear(kScene, kGrey, 2);
+        if (Difference(after, before, kScene) >= 0.001 || sky == 0 || sky == after.Area(kScene))
+          return false;
+        settled = after;
+        return true;
+      },
+      kAppearSeconds);
+  return settled;
+}
+
+// The X11 start view of the same settings, once for the whole suite.
+const Image &X11StartView() {
+  static const Image view = [] {
+    XServer server("1024x768x24");
+    Program program(server, ProgramOptions{"width=1024\nheight=768\nfullscreen=n\n"});
+    std::optional<Image> shot =
+        server.WaitForWindow("Korvale", kAppearSeconds) ? Settled(server) : std::nullopt;
+    return shot ? *shot : Image();
+  }();
+  return view;
+}
+
+class WaylandTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.Ok()) << server.Error();
+    ASSERT_TRUE(weston.Ok()) << weston.Error();
+  }
+  void TearDown() override {
+    if (HasFailure() && program) {
+      std::fprintf(stderr, "program's stderr:\n%s\n", program->Stderr().c_str());
+      std::string path = program->Directory() + "-failure.ppm";
+      if (server.Screenshot().SavePpm(path))
+        std::fprintf(stderr, "last screenshot: %s\n", path.c_str());
+    }
+  }
+
+  void Start(ProgramOptions options) {
+    for (const auto &variable : weston.ClientEnvironment())
+      options.environment.push_back(variable);
+    options.unsetEnvironment.push_back("DISPLAY");
+    // In sanitizer builds: SDL 2.26's Wayland driver and libdecor leave a few allocations of every
+    // window behind at exit, in stacks that end inside SDL, where no suppression can tell them from
+    // the program's own. The program's leaks are checked by the X11 tests; these runs skip the check.
+    if (const char *asan = std::getenv("ASAN_OPTIONS"))
+      options.environment.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
+    program = std::make_unique<Program>(server, options);
+    ASSERT_TRUE(program->Started()) << program->Error();
+  }
+
+  void ExpectStartView() {
+    ASSERT_FALSE(X11StartView().Empty()) << "no X11 start view to compare with";
+    std::optional<Image> view = Settled(server);
+    ASSERT_TRUE(view) << "no still picture of ground and sky";
+    EXPECT_LT(Difference(*view, X11StartView(), kScene), 0.01) << "not the X11 start view";
+  }
+
+  void ExpectExit(int status) {
+    std::optional<int> code = program->WaitForExit(kAppearSeconds);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_EQ(*code, status);
+  }
+
+  XServer server{"1024x768x24"};
+  Compositor weston{server};
+  std::unique_ptr<Program> program;
+};
+
+TEST_F(WaylandTest, StartsOnTheX11StartViewKeepsItStillMovesWithKeysAndF1GoesToFullScreenAndBack) {
+  ASSERT_NO_FATAL_FAILURE(Start({"width=1024\nheight=768\nfullscreen=n\n"}));
+  ASSERT_NO_FATAL_FAILURE(ExpectStartView());
+  // The overlay: its labels and the caption of mode 2.
+  e2e::FontSheet font(program->Directory() + "/data/font.bmp");
+  ASSERT_TRUE(font.Ok());
+  const Rect output = {0, 0, 1024, 768};
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        Image shot = server.Screenshot();
+        return e2e::ReadText(shot, font, output, 0, 1, 20).Trimmed() == "Triangles on scene:" &&
+               e2e::ReadText(shot, font, output, 0, 2, 22).Trimmed() == "Triangles per second:" &&
+               e2e::ReadText(shot, font, output, 6, 0, 46).Trimmed() == e2e::kModeCaptions[2];
+      },
+      kAppearSeconds))
+      << "no overlay";
+  // The mouse left alone: no offset is read from a pointer that cannot be warped.
+  const Image still = server.Screenshot();
+  Pause(1.0);
+  EXPECT_LT(Difference(server.Screenshot(), still, kScene), 0.002) << "the view drifts";
+
+  ASSERT_TRUE(server.PressKey("Up", 1.0));
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return Difference(server.Screenshot(), still, kScene) > 0.05; }, kAppearSeconds))
+      << "Up does not walk";
+  ASSERT_TRUE(server.PressKey("r"));
+  ASSERT_NO_FATAL_FAILURE(ExpectStartView());
+
+  // Full screen at the output's size, then a window again; each rebuild starts at the start pose.
+  for (const char *what : {"full screen", "window"}) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(server.PressKey("Left", 0.5));
+    ASSERT_TRUE(e2e::WaitUntil([&] { return Difference(server.Screenshot(), still, kScene) > 0.05; },
+                               kAppearSeconds));
+    ASSERT_TRUE(server.Key("F1"));
+    ASSERT_NO_FATAL_FAILURE(ExpectStartView());
+    EXPECT_TRUE(program->Running());
+  }
+  EXPECT_EQ(program->Stderr().find("platform:"), std::string::npos) << "a platform call failed";
+
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  ASSERT_NO_FATAL_FAILURE(ExpectExit(0));
+  server.KeyUp("Escape");
+}
+
+// With no dialog program SDL cannot show a box on Wayland: the question and the refused mode's
+// messages go to stderr with the answer taken (Yes), and the viewer runs in a window.
+TEST_F(WaylandTest, TheQuestionAndARefusedFullScreenSizeGoToStderrAndTheViewerRunsInAWindow) {
+  ASSERT_NO_FATAL_FAILURE(Start({"width=800\nheight=600\nfullscreen=m\n"}));
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return program->Stderr().find("Chcete pokracovat v okne?") != std::string::npos; },
+                     kAppearSeconds));
+  const std::string stderrText = program->Stderr();
+  EXPECT_NE(stderrText.find("Start FullScreen?: Would You Like To Run In Fullscreen Mode?"),
+            std::string::npos);
+  EXPECT_NE(stderrText.find("The graphics mode is not supported."), std::string::npos);
+  // The kiosk shell gives the window the whole output; the terrain is drawn in it.
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        Image shot = server.Screenshot();
+        long sky = shot.CountNear(kScene, kGrey, 2);
+        return sky > 0 && sky < shot.Area(kScene) / 2;
+      },
+      kAppearSeconds))
+      << "no terrain in the window";
+  ASSERT_TRUE(program->Terminate());
+  ASSERT_NO_FATAL_FAILURE(ExpectExit(0));
+}
+
+TEST_F(WaylandTest, AMissingTextureWritesItsMessageAndEndsWithOne) {
+  ProgramOptions options{"width=1024\nheight=768\nfullscreen=n\n"};
+  options.removedData = {"trava.bmp"};
+  ASSERT_NO_FATAL_FAILURE(Start(options));
+  ASSERT_NO_FATAL_FAILURE(ExpectExit(1));
+  const std::string stderrText = program->Stderr();
+  EXPECT_NE(stderrText.find("data/trava.bmp"), std::string::npos);
+  EXPECT_NE(stderrText.find("Chyba pri inicializ\xC3\xA1"
+                            "cii."),
+            std::string::npos);
+}
+
+} // namespace
