@@ -1,0 +1,13 @@
+#include "platform/sdl_swap_interval.h"
+
+#include <SDL.h>
+
+namespace {
+SwapIntervalSetter swapIntervalSetter = SDL_GL_SetSwapInterval;
+} // namespace
+
+void InstallSwapIntervalSetter(SwapIntervalSetter setter) {
+  swapIntervalSetter = setter ? setter : SDL_GL_SetSwapInterval;
+}
+
+int SetSwapInterval(int interval) { return swapIntervalSetter(interval); }
