@@ -1,3 +1,4 @@
+// The swap-interval seam of the SDL backend (sdl_swap_interval.h).
 #include "platform/sdl_swap_interval.h"
 
 #include <SDL.h>
