@@ -54,10 +54,8 @@ void PostAtPass(int pass, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 void KeyDownAtPass(int pass, int virtualKey);
 void KeyUpAtPass(int pass, int virtualKey);
 // Once all scripted input is delivered and the queue has been found empty this many more times, a
-// WM_QUIT with code kIdleQuitCode ends any loop that would otherwise never stop (default 1000).
+// WM_QUIT with code kIdleQuitCode ends any loop that would otherwise never stop (1000 times).
 constexpr int kIdleQuitCode = 0x1D1E;
-void SetIdleLimit(int emptyPasses);
-int EmptyPasses();
 
 // Message boxes are answered from this list in order; when it is empty a box gets its default
 // button (IDOK, or IDYES for MB_YESNO).

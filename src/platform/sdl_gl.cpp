@@ -2,6 +2,7 @@
 // ChoosePixelFormat, SetPixelFormat, wglCreateContext, wglMakeCurrent, wglDeleteContext,
 // SwapBuffers.
 #include "platform/sdl_backend.h"
+#include "platform/sdl_swap_interval.h"
 
 #include <algorithm>
 
@@ -86,7 +87,7 @@ BOOL wglMakeCurrent(HDC deviceContext, HGLRC renderContext) {
   }
   // Frames are never held back for the display; a driver without swap control returns -1, which
   // means the same.
-  SDL_GL_SetSwapInterval(0);
+  SetSwapInterval(0);
   return TRUE;
 }
 

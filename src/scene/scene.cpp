@@ -87,6 +87,13 @@ bool CreateObjects() {
   return true;
 }
 
+void PlatformPerspective(double fovy, double aspect, double zNear, double zFar) {
+  gluPerspective(fovy, aspect, zNear, zFar);
+}
+
+PerspectiveSetter perspectiveSetter = PlatformPerspective;
+SceneHooks sceneHooks;
+
 } // namespace
 
 void ResizeView(int width, int height) {
@@ -98,12 +105,12 @@ void ResizeView(int width, int height) {
   // The vertical angle that keeps the horizontal half angle at kHalfFieldOfView for this shape.
   double aspect = static_cast<double>(width) / height;
   double fovy = kDegreesFactor * std::atan(std::tan(kHalfFieldOfView) / aspect);
-  gluPerspective(fovy, aspect, kNearPlane, kFarPlane);
+  perspectiveSetter(fovy, aspect, kNearPlane, kFarPlane);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 }
 
-bool InitScene() {
+static bool SetUpScene() {
   if (!LoadTextures())
     return false;
   MarkStartupPhase(StartupPhase::kTexturesLoaded);
@@ -115,7 +122,7 @@ bool InitScene() {
   return true;
 }
 
-void ReleaseScene() {
+static void TearDownScene() {
   delete font;
   font = nullptr;
   delete terrain;
@@ -127,3 +134,18 @@ void ReleaseScene() {
   delete heightField;
   heightField = nullptr;
 }
+
+bool InitScene() { return sceneHooks.initScene ? sceneHooks.initScene(SetUpScene) : SetUpScene(); }
+
+void ReleaseScene() {
+  if (sceneHooks.releaseScene)
+    sceneHooks.releaseScene(TearDownScene);
+  else
+    TearDownScene();
+}
+
+void InstallPerspectiveSetter(PerspectiveSetter setter) {
+  perspectiveSetter = setter ? setter : PlatformPerspective;
+}
+
+void InstallSceneHooks(const SceneHooks &hooks) { sceneHooks = hooks; }

@@ -15,3 +15,20 @@ bool InitScene();
 
 // Destroys the scene objects, clearing each reference; the rendering context must still be current.
 void ReleaseScene();
+
+// Seams for the tests: each is installed at this one place and is empty in the program.
+
+// What ResizeView sets the perspective with: gluPerspective, unless another setter is installed
+// (nullptr puts gluPerspective back). A test records the exact planes through it, which the
+// single-precision matrix cannot show.
+using PerspectiveSetter = void (*)(double fovy, double aspect, double zNear, double zFar);
+void InstallPerspectiveSetter(PerspectiveSetter setter);
+
+// Observe-or-replace hooks around scene set-up and release: a hook receives the real routine and
+// decides whether and when to call it, so a test can look at the context before and after. An empty
+// entry (the default) calls the routine directly.
+struct SceneHooks {
+  bool (*initScene)(bool (*realInit)()) = nullptr;
+  void (*releaseScene)(void (*realRelease)()) = nullptr;
+};
+void InstallSceneHooks(const SceneHooks &hooks);

@@ -22,16 +22,6 @@ int GridIndex(double u) {
   return index <= kLastIndex ? static_cast<int>(index) : 0;
 }
 
-int ClassOf(unsigned char sample) {
-  if (sample > 200)
-    return 4;
-  if (sample > 150)
-    return 3;
-  if (sample > 100)
-    return 1;
-  return 2;
-}
-
 } // namespace
 
 HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCount]()) {
@@ -74,5 +64,5 @@ int HeightField::GroundClassAt(int column, int row) const {
   // Modulo 256 for the indices callers pass; the mask also keeps a negative index inside the grid.
   column &= kLastIndex;
   row &= kLastIndex;
-  return ClassOf(samples[row * kGridSize + column]);
+  return GroundClassOf(samples[row * kGridSize + column]);
 }

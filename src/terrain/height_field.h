@@ -37,6 +37,19 @@ public:
   // GroundClass 1..4 of sample (column, row); indices of 256 or more wrap.
   int GroundClassAt(int column, int row) const;
 
+  // The GroundClass of a sample value: 4 rock above 200, 3 earth above 150, 1 sand above 100, else
+  // 2 grass. A fractional value, as the icon generator interpolates, falls between the same
+  // thresholds.
+  static constexpr int GroundClassOf(double sample) {
+    if (sample > 200)
+      return 4;
+    if (sample > 150)
+      return 3;
+    if (sample > 100)
+      return 1;
+    return 2;
+  }
+
   // Sample S(i, j) of column i (along x) and row j (along z) is byte j * 256 + i. Null when the
   // allocation failed.
   unsigned char *samples;

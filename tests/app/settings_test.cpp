@@ -2,7 +2,7 @@
 // settings and to the full-screen question, and how the file is cut into lines.
 #include "app/settings.h"
 
-#include "scratch_directory.h"
+#include "work_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -109,9 +109,9 @@ std::vector<SettingsCase> SettingsCases() {
 TEST(ReadSettings, AppliesEachKindOfLine) {
   for (const SettingsCase &row : SettingsCases()) {
     SCOPED_TRACE(row.name + (row.file ? " [" + *row.file + "]" : ""s));
-    ScratchDirectory directory;
+    WorkDirectory directory;
     if (row.file)
-      ScratchDirectory::Write("data/init.txt", *row.file);
+      WorkDirectory::Write("data/init.txt", *row.file);
     DisplaySettings = DisplaySettingsRecord{};
 
     bool ask = ReadSettings();
@@ -135,7 +135,7 @@ TEST(ReadSettings, FileThatIsNoRegularFileIsTreatedAsMissing) {
   };
   for (const auto &[name, make] : cases) {
     SCOPED_TRACE(name);
-    ScratchDirectory directory;
+    WorkDirectory directory;
     std::filesystem::create_directory("data");
     make();
     DisplaySettings = DisplaySettingsRecord{};
@@ -153,7 +153,7 @@ TEST(ReadSettings, FileThatIsNoRegularFileIsTreatedAsMissing) {
 }
 
 TEST(ReadSettings, MissingFileIsNotWorthAWord) {
-  ScratchDirectory directory;
+  WorkDirectory directory;
   testing::internal::CaptureStderr();
   EXPECT_TRUE(ReadSettings());
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -170,8 +170,8 @@ TEST(ReadSettings, WindowSideOutOfRangeIsNamed) {
   };
   for (const auto &[file, expected] : cases) {
     SCOPED_TRACE(file);
-    ScratchDirectory directory;
-    ScratchDirectory::Write("data/init.txt", file);
+    WorkDirectory directory;
+    WorkDirectory::Write("data/init.txt", file);
     DisplaySettings = DisplaySettingsRecord{};
 
     testing::internal::CaptureStderr();

@@ -8,7 +8,7 @@
 #include "core/key_state.h"
 #include "fake_scene.h"
 #include "platform/scripted.h"
-#include "scratch_directory.h"
+#include "work_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ protected:
     scripted::Reset();
   }
 
-  static void WriteSettings(const std::string &bytes) { ScratchDirectory::Write("data/init.txt", bytes); }
+  static void WriteSettings(const std::string &bytes) { WorkDirectory::Write("data/init.txt", bytes); }
 
   static int RunProgram() {
     char commandLine[] = "";
@@ -89,5 +89,5 @@ protected:
   static constexpr DWORD kClip = WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
 
 private:
-  ScratchDirectory directory_;
+  WorkDirectory directory_;
 };

@@ -3,6 +3,7 @@
 // defaults of DefWindowProcA, the pixel format and context rules, the display-mode answers, the
 // cursor counter, the clocks and the message box that cannot be shown. The offscreen driver cannot
 // move the cursor; the end-to-end tests cover what needs a display.
+#include "platform/sdl_swap_interval.h"
 #include "platform/winapi.h"
 
 #include <GL/gl.h>
@@ -17,19 +18,17 @@
 #include <thread>
 #include <vector>
 
-// Each swap interval asked of SDL, with the context current at the time.
+// Each swap interval asked of SDL, with the context current at the time; seen through the backend's
+// swap-interval seam (InstallSwapIntervalSetter) and then passed on to SDL.
 struct SwapIntervalRequest {
   int interval;
   SDL_GLContext current;
 };
 static std::vector<SwapIntervalRequest> swapIntervalRequests;
 
-extern "C" {
-int __real_SDL_GL_SetSwapInterval(int interval);
-int __wrap_SDL_GL_SetSwapInterval(int interval) {
+static int RecordSwapInterval(int interval) {
   swapIntervalRequests.push_back({interval, SDL_GL_GetCurrentContext()});
-  return __real_SDL_GL_SetSwapInterval(interval);
-}
+  return SDL_GL_SetSwapInterval(interval);
 }
 
 namespace {
@@ -324,7 +323,10 @@ TEST_F(SdlBackendTest, MakingAContextCurrentAsksForNoSwapInterval) {
   HGLRC renderContext = wglCreateContext(deviceContext);
   ASSERT_NE(renderContext, nullptr);
   swapIntervalRequests.clear();
-  ASSERT_TRUE(wglMakeCurrent(deviceContext, renderContext));
+  InstallSwapIntervalSetter(RecordSwapInterval);
+  const bool current = wglMakeCurrent(deviceContext, renderContext);
+  InstallSwapIntervalSetter(nullptr);
+  ASSERT_TRUE(current);
   ASSERT_EQ(swapIntervalRequests.size(), 1u);
   EXPECT_EQ(swapIntervalRequests[0].interval, 0);
   EXPECT_NE(swapIntervalRequests[0].current, nullptr);

@@ -4,8 +4,8 @@
 // sanitize` LeakSanitizer checks at exit that nothing was lost. (A leak check in the middle of the
 // test, while Mesa's worker threads run, once crashed LeakSanitizer's thread-stopping tracer.)
 //
-// InitScene and ReleaseScene are wrapped at link time (-Wl,--wrap, see CMakeLists.txt) so that the
-// test can look at the GL objects in the very context that releases them.
+// The test observes InitScene and ReleaseScene through the scene's hooks (InstallSceneHooks), so that
+// it can look at the GL objects in the very context that releases them.
 #include "app/settings.h"
 #include "core/key_state.h"
 #include "platform/scripted.h"
@@ -33,7 +33,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-// What the wrappers saw at each scene setup and release, in order.
+// What the hooks saw at each scene setup and release, in order.
 struct SceneEvent {
   bool release;          // ReleaseScene (else InitScene).
   bool referencesBefore; // Any of the five references set on entry.
@@ -75,24 +75,18 @@ std::size_t LiveHeapBytes() {
 #endif
 }
 
-} // namespace
-
-extern "C" {
-
-bool __real__Z9InitScenev();
-bool __wrap__Z9InitScenev() {
+bool ObserveInit(bool (*realInit)()) {
   SceneEvent event = {};
   event.referencesBefore = AnyReference();
   event.contextCurrent = scripted::ContextCurrent();
-  bool ready = __real__Z9InitScenev();
+  bool ready = realInit();
   event.referencesAfter = AllReferences();
   events.push_back(event);
   scripted::Note("InitScene");
   return ready;
 }
 
-void __real__Z12ReleaseScenev();
-void __wrap__Z12ReleaseScenev() {
+void ObserveRelease(void (*realRelease)()) {
   SceneEvent event = {};
   event.release = true;
   event.referencesBefore = AnyReference();
@@ -102,17 +96,13 @@ void __wrap__Z12ReleaseScenev() {
     lists = {terrain->listId, font->listBase};
     event.listsBefore = lists.Exist(true);
   }
-  __real__Z12ReleaseScenev();
+  realRelease();
   event.referencesAfter = AnyReference();
   event.listsAfter = lists.terrainList != 0 && lists.Exist(false);
   event.texturesAfter = AllTexturesExist();
   events.push_back(event);
   scripted::Note("ReleaseScene");
 }
-
-} // extern "C"
-
-namespace {
 
 constexpr int kRebuilds = 20;
 
@@ -128,7 +118,12 @@ protected:
     ResetProgramState();
     scripted::UseRealGl(true);
     events.clear();
+    SceneHooks hooks;
+    hooks.initScene = ObserveInit;
+    hooks.releaseScene = ObserveRelease;
+    InstallSceneHooks(hooks);
   }
+  void TearDown() override { InstallSceneHooks({}); }
 
   fixtures::WorkDirectory work;
 };

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "platform/headless_gl.h"
-
-#include <unistd.h>
+// Relative to this file, so that the start-up bench, which includes only tests/scene, finds them.
+#include "../support/process_gl_context.h"
+#include "../support/work_directory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -91,41 +92,10 @@ inline bool WriteHeightMap(const std::function<unsigned char(int, int)> &sample)
   return WriteFile("data/height_map.raw", bytes);
 }
 
-// One context for the whole test process, made current; the first call fixes its size. It is never
-// destroyed: destroying the last context unloads Mesa, whose allocations kept until exit could then
-// no longer be matched to Mesa's modules by the leak checker's suppressions.
+// The shared fixtures of tests/support, under the names the scene tests and the start-up bench use.
 inline HeadlessGlContext &ProcessContext(int width = 64, int height = 64) {
-  static HeadlessGlContext *context = new HeadlessGlContext(width, height);
-  context->MakeCurrent();
-  return *context;
+  return ProcessGlContext(width, height);
 }
-
-// Makes a fresh directory with an empty data/ the working directory, and removes it at the end.
-class WorkDirectory {
-public:
-  WorkDirectory() : previous_(std::filesystem::current_path()) {
-    char pattern[] = "/tmp/korvale-scene-XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
-      return;
-    path_ = pattern;
-    std::filesystem::create_directory(path_ / "data");
-    std::filesystem::current_path(path_);
-  }
-  ~WorkDirectory() {
-    std::filesystem::current_path(previous_);
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove_all(path_, ignored);
-    }
-  }
-  WorkDirectory(const WorkDirectory &) = delete;
-  WorkDirectory &operator=(const WorkDirectory &) = delete;
-
-  bool Ok() const { return !path_.empty(); }
-
-private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
+using WorkDirectory = ::WorkDirectory;
 
 } // namespace fixtures

@@ -22,19 +22,17 @@
 // from when it is armed, and records what it handed out.
 // Plain arrays and ints, so that calls made during static initialisation find them ready.
 namespace {
+// The perspective ResizeView sets, seen through the scene's perspective setter seam and then passed on
+// to GLU.
 struct PerspectiveCall {
   double fovy, aspect, zNear, zFar;
 };
 std::vector<PerspectiveCall> perspectiveCalls;
-} // namespace
-
-extern "C" {
-void __real_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
-void __wrap_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+void RecordPerspective(double fovy, double aspect, double zNear, double zFar) {
   perspectiveCalls.push_back({fovy, aspect, zNear, zFar});
-  __real_gluPerspective(fovy, aspect, zNear, zFar);
+  gluPerspective(fovy, aspect, zNear, zFar);
 }
-}
+} // namespace
 
 namespace {
 int nothrowCallsBeforeFailure = -1; // -1: never refuse.
@@ -145,8 +143,10 @@ TEST_F(SceneTest, ResizeViewKeepsTheHorizontalAngleForEveryShape) {
 // cannot tell it from 0.1.
 TEST_F(SceneTest, ResizeViewPassesTheExactNearAndFarPlanes) {
   perspectiveCalls.clear();
+  InstallPerspectiveSetter(RecordPerspective);
   ResizeView(800, 600);
   ResizeView(1920, 1080);
+  InstallPerspectiveSetter(nullptr);
   ASSERT_EQ(perspectiveCalls.size(), 2u);
   for (const PerspectiveCall &call : perspectiveCalls) {
     EXPECT_EQ(call.zNear, 0.10000000474974513);

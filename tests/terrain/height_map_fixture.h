@@ -1,6 +1,9 @@
 // A temporary working directory for tests of code that reads data/height_map.raw: the test writes
-// the bytes it needs (or no file at all), and the directory is removed with the fixture.
+// the bytes it needs (or no file at all), and the directory is removed with the fixture. The
+// directory itself is the shared WorkDirectory of tests/support.
 #pragma once
+
+#include "work_directory.h"
 
 #include <string>
 #include <vector>
@@ -10,15 +13,11 @@ public:
   // Creates the directory and changes into it; the file is written only when bytes are given.
   HeightMapDirectory();
   explicit HeightMapDirectory(const std::vector<unsigned char> &bytes);
-  ~HeightMapDirectory();
-  HeightMapDirectory(const HeightMapDirectory &) = delete;
-  HeightMapDirectory &operator=(const HeightMapDirectory &) = delete;
 
   bool Ok() const { return ok_; }
 
 private:
-  std::string previous_;
-  std::string path_;
+  WorkDirectory directory_{"korvale-heightmap"};
   bool ok_ = false;
 };
 

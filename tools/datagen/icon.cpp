@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+// The viewer's ground classes; the header is self-contained and its function inline.
+#include "../../src/terrain/height_field.h"
+
 namespace {
 
 constexpr int kSamples = 256;
@@ -22,17 +25,6 @@ constexpr double kHalfFovTangent = 0.42;
 constexpr double kHorizonRow = 0.05; // Of the picture's height, from the top.
 constexpr double kFogStart = 80, kFogEnd = 190;
 constexpr double kCornerRadius = 0.11; // Of the picture's size.
-
-// The viewer's ground class of a (fractional) sample value: 1 sand, 2 grass, 3 earth, 4 rock.
-int GroundClass(double sample) {
-  if (sample > 200)
-    return 4;
-  if (sample > 150)
-    return 3;
-  if (sample > 100)
-    return 1;
-  return 2;
-}
 
 struct Colour {
   double r, g, b;
@@ -96,7 +88,7 @@ std::vector<Colour> Render(const Terrain &terrain, const Colour classColour[5], 
       const double lambert =
           std::max(0.0, (normal[0] * light[0] + normal[1] * light[1] + normal[2] * light[2]) / length);
       const double shade = 0.45 + 0.7 * lambert;
-      const Colour &ground = classColour[GroundClass(sample)];
+      const Colour &ground = classColour[HeightField::GroundClassOf(sample)];
       const double fog = std::clamp((depth - kFogStart) / (kFogEnd - kFogStart), 0.0, 1.0);
       const Colour colour = {ground.r * shade * (1 - fog) + kSky * fog,
                              ground.g * shade * (1 - fog) + kSky * fog,

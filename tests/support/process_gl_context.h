@@ -5,5 +5,6 @@
 
 #include "platform/headless_gl.h"
 
-// Creates the context on first use and makes it current; check Ok() on the result.
-HeadlessGlContext &ProcessGlContext();
+// Creates the context on first use, of the size that call gives, and makes it current; check Ok() on
+// the result.
+HeadlessGlContext &ProcessGlContext(int width = 64, int height = 64);

@@ -1,0 +1,1 @@
+// A source folder with no test folder.
