@@ -281,8 +281,8 @@ TEST(ReadSettings, NamesTheLinesThatSetNothing) {
   };
   for (const auto &row : cases) {
     SCOPED_TRACE(row.name);
-    ScratchDirectory directory;
-    ScratchDirectory::Write("data/init.txt", row.file);
+    WorkDirectory directory;
+    WorkDirectory::Write("data/init.txt", row.file);
     DisplaySettings = DisplaySettingsRecord{};
 
     testing::internal::CaptureStderr();
@@ -303,7 +303,7 @@ TEST(ReadSettings, NamesTheLinesThatSetNothing) {
 TEST(ReadSettings, FileOverTheLimitOrUnreadableGivesTheBuiltInValuesAndTheQuestion) {
   std::vector<std::pair<const char *, std::function<void()>>> cases = {
       {"one byte over 1 MiB",
-       [] { ScratchDirectory::Write("data/init.txt", "width=640\n" + std::string(1 << 20, '/')); }},
+       [] { WorkDirectory::Write("data/init.txt", "width=640\n" + std::string(1 << 20, '/')); }},
 #ifndef _WIN32
       // Regular files of size 0 that yield data: 256 GiB of page map, and a read error at once.
       {"/proc/self/pagemap",
@@ -320,7 +320,7 @@ TEST(ReadSettings, FileOverTheLimitOrUnreadableGivesTheBuiltInValuesAndTheQuesti
   };
   for (const auto &[name, make] : cases) {
     SCOPED_TRACE(name);
-    ScratchDirectory directory;
+    WorkDirectory directory;
     make();
     DisplaySettings = DisplaySettingsRecord{};
 
@@ -343,9 +343,9 @@ TEST(ReadSettings, FileOverTheLimitOrUnreadableGivesTheBuiltInValuesAndTheQuesti
 
 // Exactly at the limit is still a settings file.
 TEST(ReadSettings, FileAtTheLimitIsRead) {
-  ScratchDirectory directory;
+  WorkDirectory directory;
   const std::string line = "width=640\n";
-  ScratchDirectory::Write("data/init.txt", line + std::string((1 << 20) - line.size(), '\n'));
+  WorkDirectory::Write("data/init.txt", line + std::string((1 << 20) - line.size(), '\n'));
   DisplaySettings = DisplaySettingsRecord{};
   EXPECT_FALSE(ReadSettings());
   EXPECT_EQ(DisplaySettings.width, 640);
