@@ -658,9 +658,16 @@ TEST_F(WindowsTest, ExecutableCarriesVersionInformationManifestAndIcon) {
 
   std::optional<std::string> version = Probe(server, {"version", KORVALE_WINDOWS_EXE});
   ASSERT_TRUE(version);
-  for (const char *line :
-       {"fixed 1.0.0.0\n", "ProductName=Korvale\n", "FileVersion=1.0\n", "ProductVersion=1.0\n",
-        "CompanyName=The Korvale developers\n", "OriginalFilename=korvale.exe\n", "status 0\n"})
+  // The fixed version has four numbers; the project's (1.1.0) three.
+  const std::string project = KORVALE_VERSION;
+  const std::vector<std::string> lines = {"fixed " + project + ".0\n",
+                                          "ProductName=Korvale\n",
+                                          "FileVersion=" + project + "\n",
+                                          "ProductVersion=" + project + "\n",
+                                          "CompanyName=The Korvale developers\n",
+                                          "OriginalFilename=korvale.exe\n",
+                                          "status 0\n"};
+  for (const std::string &line : lines)
     EXPECT_NE(version->find(line), std::string::npos) << line << " missing in\n" << *version;
   EXPECT_TRUE(std::regex_search(
       *version, std::regex(R"(LegalCopyright=Copyright \(c\) \d{4} The Korvale developers\. MIT License\.)")))
