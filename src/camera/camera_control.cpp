@@ -43,9 +43,9 @@ void Camera::HandleInput(float framesPerSecond) {
   const POINT hold = CursorHoldPoint();
   const int holdX = hold.x;
   const int holdY = hold.y;
-  if (!GetCursorPos(&cursor))
+  if (!cameraCursor.getPosition(&cursor))
     cursor = {holdX, holdY};
-  SetCursorPos(holdX, holdY);
+  cameraCursor.setPosition(holdX, holdY);
   float yaw = static_cast<float>(cursor.x - holdX) * kMouseTurn;
   float down = static_cast<float>(cursor.y - holdY) * kMouseTurn; // Screen y grows downward.
 
