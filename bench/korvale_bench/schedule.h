@@ -13,6 +13,6 @@ struct Block {
 
 // warmupRounds leading rounds (warmup = true) then `rounds` timed rounds; in every round each
 // method exactly once, the order rotated by one each round (round r starts at method
-// r % methodCount), so that no method always follows the same one or always goes first. Slow drift
-// of the machine then falls on every method alike. Empty for no methods or no rounds at all.
+// r % methodCount), so that no method always goes first. Slow drift of the machine then falls on
+// every method alike. Empty for no methods or no rounds at all.
 std::vector<Block> MakeSchedule(int methodCount, int rounds, int warmupRounds);

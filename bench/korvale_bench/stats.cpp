@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 double Quantile(const std::vector<double> &sorted, double q) {
   if (sorted.empty())
@@ -46,37 +48,117 @@ double MedianSpreadPercent(const std::vector<double> &runMedians) {
   return middle > 0.0 ? 100.0 * (*high - *low) / middle : 0.0;
 }
 
-double MedianUncertainty(const std::vector<double> &runMedians, const std::vector<double> &allSamples) {
-  std::vector<double> sorted = allSamples;
-  std::sort(sorted.begin(), sorted.end());
-  const double median = Quantile(sorted, 0.5);
-  if (sorted.empty() || median <= 0.0)
-    return 0.0;
-  std::vector<double> deviations;
-  deviations.reserve(sorted.size());
-  for (double value : sorted)
-    deviations.push_back(std::fabs(value - median));
-  std::sort(deviations.begin(), deviations.end());
-  const double sigma = 1.4826 * Quantile(deviations, 0.5);
-  double relative = 1.2533 * sigma / std::sqrt(static_cast<double>(sorted.size())) / median;
+namespace {
 
-  if (runMedians.size() >= 2) {
-    const Summary runs = Summarize(runMedians);
-    if (runs.mean > 0.0)
-      relative = std::max(relative, runs.stddev / std::sqrt(static_cast<double>(runs.count)) / runs.mean);
-  }
-  return relative;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
+
+std::vector<double> UsableOnly(const std::vector<double> &values) {
+  std::vector<double> kept;
+  for (double value : values)
+    if (Usable(value))
+      kept.push_back(value);
+  return kept;
 }
 
-Comparison Compare(double oldMedian, double oldRelativeUncertainty, double newMedian,
-                   double newRelativeUncertainty) {
-  Comparison comparison;
-  if (!(oldMedian > 0.0) || !(newMedian > 0.0))
-    return comparison;
-  comparison.ratio = newMedian / oldMedian;
-  comparison.uncertainty = comparison.ratio * std::hypot(oldRelativeUncertainty, newRelativeUncertainty);
-  const double change = comparison.ratio - 1.0;
-  if (std::fabs(change) > 2.0 * comparison.uncertainty && std::fabs(change) > kNoiseFloor)
-    comparison.verdict = change > 0.0 ? 1 : -1;
-  return comparison;
+// The median of values, which it reorders.
+double MedianOf(std::vector<double> &values) {
+  std::sort(values.begin(), values.end());
+  return Quantile(values, 0.5);
+}
+
+// A fixed-seed generator: the same samples give the same interval in every run and on every
+// machine (mt19937_64's output is fixed by the standard; the distributions' are not).
+class Resampler {
+public:
+  // An index below count.
+  std::size_t Next(std::size_t count) { return static_cast<std::size_t>(generator_() % count); }
+
+  void Draw(const std::vector<double> &from, std::vector<double> &into) {
+    into.resize(from.size());
+    for (double &value : into)
+      value = from[Next(from.size())];
+  }
+
+private:
+  std::mt19937_64 generator_{0x6b6f7276616c65ULL};
+};
+
+// The central 95 % of the bootstrap's estimates around the point estimate.
+RatioInterval Around(double ratio, std::vector<double> &estimates) {
+  std::sort(estimates.begin(), estimates.end());
+  RatioInterval interval;
+  interval.ratio = ratio;
+  interval.low = std::min(ratio, Quantile(estimates, 0.025));
+  interval.high = std::max(ratio, Quantile(estimates, 0.975));
+  return interval;
+}
+
+RatioInterval Unknown() { return {kNaN, kNaN, kNaN}; }
+
+} // namespace
+
+RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (Usable(a[i]) && Usable(b[i]))
+      ratios.push_back(a[i] / b[i]);
+  if (ratios.empty())
+    return Unknown();
+  std::vector<double> work = ratios;
+  const double ratio = MedianOf(work);
+  if (ratios.size() < 2)
+    return {ratio, kNaN, kNaN};
+  Resampler resampler;
+  std::vector<double> estimates;
+  estimates.reserve(kBootstrapResamples);
+  for (int resample = 0; resample < kBootstrapResamples; ++resample) {
+    resampler.Draw(ratios, work);
+    estimates.push_back(MedianOf(work));
+  }
+  return Around(ratio, estimates);
+}
+
+RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b) {
+  const std::vector<double> left = UsableOnly(a);
+  const std::vector<double> right = UsableOnly(b);
+  if (left.empty() || right.empty())
+    return Unknown();
+  std::vector<double> workLeft = left;
+  std::vector<double> workRight = right;
+  const double ratio = MedianOf(workLeft) / MedianOf(workRight);
+  if (left.size() < 2 && right.size() < 2)
+    return {ratio, kNaN, kNaN};
+  Resampler resampler;
+  std::vector<double> estimates;
+  estimates.reserve(kBootstrapResamples);
+  for (int resample = 0; resample < kBootstrapResamples; ++resample) {
+    resampler.Draw(left, workLeft);
+    resampler.Draw(right, workRight);
+    estimates.push_back(MedianOf(workLeft) / MedianOf(workRight));
+  }
+  return Around(ratio, estimates);
+}
+
+Verdict Judge(const RatioInterval &interval) {
+  if (!std::isfinite(interval.ratio) || !std::isfinite(interval.low) || !std::isfinite(interval.high))
+    return Verdict::Same;
+  if (interval.low > 1.0 && interval.ratio - 1.0 > kNoiseFloor)
+    return Verdict::Slower;
+  if (interval.high < 1.0 && 1.0 - interval.ratio > kNoiseFloor)
+    return Verdict::Faster;
+  return Verdict::Same;
+}
+
+const char *VerdictName(Verdict verdict) {
+  switch (verdict) {
+  case Verdict::Slower:
+    return "slower";
+  case Verdict::Faster:
+    return "faster";
+  case Verdict::Same:
+    break;
+  }
+  return "same";
 }

@@ -27,7 +27,8 @@ Summary Summarize(std::vector<double> samples);
 double MedianSpreadPercent(const std::vector<double> &runMedians);
 
 // A ratio of frame times with its 95 % interval, low <= ratio <= high. NaN throughout where it
-// could not be estimated (no samples, or a zero or negative time).
+// could not be estimated (no usable samples); low and high NaN where one sample gives a ratio but
+// no interval.
 struct RatioInterval {
   double ratio = 1.0;
   double low = 1.0;
