@@ -1,0 +1,221 @@
+#include "versus.h"
+
+#include "compare.h"
+#include "report.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Side {
+  std::string program;
+  std::vector<std::string> environment; // NAME=VALUE set for this side only.
+  const char *label;
+  std::vector<ResultsFile> files; // One per process, in order.
+};
+
+bool ReadFile(const std::string &path, std::string &text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return false;
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  text = contents.str();
+  return true;
+}
+
+// One process of one side; its output goes to log, its result to json. False with a reason.
+bool RunChild(const Side &side, const std::vector<std::string> &arguments, const std::string &log,
+              std::string &error) {
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(side.program.c_str()));
+  for (const std::string &argument : arguments)
+    argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  if (child == 0) {
+    const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+    }
+    for (const std::string &setting : side.environment) {
+      const std::size_t equals = setting.find('=');
+      setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
+    execv(side.program.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      error = std::strerror(errno);
+      return false;
+    }
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return true;
+  std::string text;
+  ReadFile(log, text);
+  const std::size_t last = text.find_last_not_of("\n");
+  const std::size_t start = last == std::string::npos ? 0 : text.rfind('\n', last);
+  error =
+      (WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                         : "ended by signal " + std::to_string(WTERMSIG(status))) +
+      (last == std::string::npos ? ""
+                                 : ": " + text.substr(start == std::string::npos ? 0 : start + 1, last + 1));
+  return false;
+}
+
+// One side's processes as one result: every frame and block in process order, so that block i of
+// a scenario's methods still came from the same round.
+ResultsFile Merge(const std::vector<ResultsFile> &files) {
+  ResultsFile merged = files.front();
+  for (std::size_t f = 1; f < files.size(); ++f) {
+    for (std::size_t c = 0; c < merged.results.size() && c < files[f].results.size(); ++c) {
+      CaseResult &into = merged.results[c];
+      const CaseResult &from = files[f].results[c];
+      into.frameMs.insert(into.frameMs.end(), from.frameMs.begin(), from.frameMs.end());
+      into.blockMs.insert(into.blockMs.end(), from.blockMs.begin(), from.blockMs.end());
+      into.runMedians.insert(into.runMedians.end(), from.runMedians.begin(), from.runMedians.end());
+      into.spanRefreshes += from.spanRefreshes;
+    }
+    for (const std::string &warning : files[f].info.warnings)
+      merged.info.warnings.push_back(warning);
+  }
+  for (CaseResult &result : merged.results) {
+    result.frame = Summarize(result.frameMs);
+    result.medianSpreadPct = MedianSpreadPercent(result.runMedians);
+    if (result.frame.median > 0.0)
+      result.trianglesPerSecond =
+          static_cast<double>(result.trianglesPerFrame) * 1000.0 / result.frame.median;
+  }
+  merged.info.runs = static_cast<int>(files.size());
+  merged.info.context.loadEnd = files.back().info.context.loadEnd;
+  FillRatios(merged.results);
+  return merged;
+}
+
+std::string SelfProgram() {
+  std::error_code failed;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", failed);
+  return failed ? std::string() : self.string();
+}
+
+std::string Against(const BenchOptions &options) {
+  std::string text = options.versusProgram.empty() ? "this program" : options.versusProgram;
+  for (const std::string &setting : options.versusEnv)
+    text += " " + setting;
+  return text;
+}
+
+bool WriteText(const std::string &path, const std::string &text) {
+  std::ofstream file(path, std::ios::binary);
+  file << text;
+  file.close();
+  if (!file)
+    std::fprintf(stderr, "korvale-bench: cannot write %s\n", path.c_str());
+  return static_cast<bool>(file);
+}
+
+} // namespace
+
+std::vector<std::string> ChildArguments(const BenchOptions &options, const std::string &jsonPath) {
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.17g", options.seconds);
+  std::vector<std::string> arguments = {
+      "--size=" + std::to_string(options.width) + "x" + std::to_string(options.height),
+      "--frames=" + std::to_string(options.frames),
+      "--block=" + std::to_string(options.blockFrames),
+      std::string("--seconds=") + seconds,
+      "--warmup=" + std::to_string(options.warmup),
+      "--runs=1",
+      "--json=" + jsonPath,
+  };
+  for (const std::string &method : options.methods)
+    arguments.push_back("--method=" + method);
+  for (const std::string &scenario : options.scenarios)
+    arguments.push_back("--scenario=" + scenario);
+  if (options.window)
+    arguments.push_back("--window");
+  if (!options.heapPolicy)
+    arguments.push_back("--heap=off");
+  return arguments;
+}
+
+int RunVersus(const BenchOptions &options) {
+  char pattern[] = "/tmp/korvale-bench-versus-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::fprintf(stderr, "korvale-bench: cannot make a temporary directory: %s\n", std::strerror(errno));
+    return kExitFailure;
+  }
+  const std::filesystem::path directory = pattern;
+  Side sides[2] = {{SelfProgram(), {}, "this", {}},
+                   {options.versusProgram.empty() ? SelfProgram() : options.versusProgram,
+                    options.versusEnv,
+                    "other",
+                    {}}};
+  int status = 0;
+  // Each pair in turn A B, then B A: a steady drift of the machine then favours neither side.
+  for (int pair = 0; pair < options.runs && status == 0; ++pair) {
+    for (int turn = 0; turn < 2 && status == 0; ++turn) {
+      Side &side = sides[(pair + turn) % 2];
+      const std::string stem = (directory / (std::string(side.label) + "-" + std::to_string(pair))).string();
+      std::fprintf(stderr, "korvale-bench: process %d of %d, %s side\n", 2 * pair + turn + 1,
+                   2 * options.runs, side.label);
+      std::string error, text;
+      ResultsFile file;
+      if (!RunChild(side, ChildArguments(options, stem + ".json"), stem + ".log", error) ||
+          !ReadFile(stem + ".json", text) || !ReadResultsJson(text, file, error)) {
+        std::fprintf(stderr, "korvale-bench: the %s side's process (%s) failed: %s\n", side.label,
+                     side.program.c_str(), error.empty() ? "no result" : error.c_str());
+        status = kExitFailure;
+        break;
+      }
+      side.files.push_back(std::move(file));
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+  if (status != 0)
+    return status;
+
+  std::vector<std::vector<CaseResult>> thisSide, otherSide;
+  for (const ResultsFile &file : sides[0].files)
+    thisSide.push_back(file.results);
+  for (const ResultsFile &file : sides[1].files)
+    otherSide.push_back(file.results);
+  ResultsFile merged = Merge(sides[0].files);
+  merged.comparison = CompareVersus(thisSide, otherSide);
+  const std::vector<std::string> differences =
+      ContextDifferences(sides[0].files.front().info.context, sides[1].files.front().info.context);
+  for (const std::string &warning : merged.info.warnings)
+    std::fprintf(stderr, "korvale-bench: warning: %s\n", warning.c_str());
+  WriteTable(stdout, merged.info, merged.results);
+  std::printf("\n");
+  WriteComparisonTable(stdout, merged.comparison, Against(options), differences);
+  bool written = true;
+  if (!options.jsonPath.empty())
+    written &= WriteText(options.jsonPath, JsonText(merged));
+  if (!options.csvPath.empty())
+    written &= WriteText(options.csvPath, CsvText(merged.results));
+  if (!options.svgPath.empty())
+    written &= WriteText(options.svgPath, SvgText(merged.info, merged.results));
+  const int verdict = ComparisonExitStatus(merged.comparison, options.failOnSlower);
+  return verdict != 0 ? verdict : (written ? 0 : kExitFailure);
+}
