@@ -120,18 +120,26 @@ const std::vector<Scenario> &AllScenarios() {
 }
 
 const std::vector<BenchMethod> &AllMethods() {
-  static const std::vector<BenchMethod> methods = {
-      {"1", "mode 1: the display list of the whole mesh", 1, false, false},
-      {"2", "mode 2: immediate mode, regrouped by ground class", 2, true, false},
-      {"3", "mode 3: glArrayElement on the client arrays", 3, true, false},
-      {"4", "mode 4: immediate mode fed from the arrays", 4, true, false},
-      {"arrays", "reference: the culled rows by glDrawArrays from the client arrays", kArraysMode, true,
-       false},
-      {"vbo", "reference: the culled rows by glDrawArrays from a vertex buffer", kVboMode, true, true},
-      {"vbo-full", "reference: every row by glDrawArrays from a vertex buffer (mode 1's triangles)",
-       kVboFullMode, false, true},
-      {"0", "the floor: a frame that draws no terrain", 0, false, false},
-  };
+  static const std::vector<BenchMethod> methods = [] {
+    // The viewer's from its methods table, so that a method added there is measured too.
+    static std::vector<std::string> descriptions;
+    for (const DrawMethod &method : ViewerDrawMethods())
+      descriptions.push_back("mode " + std::to_string(method.mode) + ": " + method.caption);
+    std::vector<BenchMethod> all;
+    for (std::size_t m = 0; m < ViewerDrawMethods().size(); ++m) {
+      const DrawMethod &method = ViewerDrawMethods()[m];
+      all.push_back({method.name, descriptions[m].c_str(), method.mode, method.culledSpans, false});
+    }
+    all.push_back({"arrays", "reference: the culled rows by glDrawArrays from the client arrays", kArraysMode,
+                   true, false});
+    all.push_back(
+        {"vbo", "reference: the culled rows by glDrawArrays from a vertex buffer", kVboMode, true, true});
+    all.push_back({"vbo-full",
+                   "reference: every row by glDrawArrays from a vertex buffer (mode 1's triangles)",
+                   kVboFullMode, false, true});
+    all.push_back({"0", "the floor: a frame that draws no terrain", 0, false, false});
+    return all;
+  }();
   return methods;
 }
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -137,6 +138,30 @@ TEST_F(InstalledViewerTest, PutsTheCommandsDataDesktopEntryIconAndManualPagesInT
   ASSERT_GE(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\1\0\0\0\1\0", 8));
+}
+
+// The installed korvale-bench answers --version and --help, and measures from a directory without
+// data/ on the installed data, writing its result where the user asked, relative to where they were.
+TEST_F(InstalledViewerTest, BenchFindsTheInstalledDataAndWritesWhereTheUserStands) {
+  const fs::path bench = Installed("bin/korvale-bench");
+  if (!fs::exists(bench))
+    GTEST_SKIP() << "korvale-bench is not built in this configuration";
+  ScratchDirectory user("korvale-bench-user");
+  ASSERT_FALSE(user.path.empty());
+  auto run = [&](const std::string &arguments) {
+    const std::string command = "cd '" + user.path + "' && '" + bench.string() + "' " + arguments + " >'" +
+                                user.path + "/out.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--version"), 0) << ReadText(user.path + "/out.txt");
+  EXPECT_EQ(run("--help"), 0) << ReadText(user.path + "/out.txt");
+  ASSERT_EQ(run("--scenario=start --method=0 --frames=2 --block=1 --warmup=0 --runs=1 --json=result.json"), 0)
+      << ReadText(user.path + "/out.txt");
+  EXPECT_NE(ReadText(user.path + "/result.json").find("korvale-bench results"), std::string::npos);
+  // An output it could not write is refused before the first frame.
+  EXPECT_EQ(run("--scenario=start --json=missing/result.json"), 2);
+  EXPECT_NE(ReadText(user.path + "/out.txt").find("cannot write --json file"), std::string::npos);
 }
 
 // The value of a key of the desktop entry, or nullopt.
