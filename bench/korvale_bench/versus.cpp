@@ -204,6 +204,9 @@ int RunVersus(const BenchOptions &options) {
   merged.comparison = CompareVersus(thisSide, otherSide);
   const std::vector<std::string> differences =
       ContextDifferences(sides[0].files.front().info.context, sides[1].files.front().info.context);
+  for (const ResultsFile &file : sides[1].files)
+    for (const std::string &warning : file.info.warnings)
+      merged.info.warnings.push_back("other side: " + warning);
   for (const std::string &warning : merged.info.warnings)
     std::fprintf(stderr, "korvale-bench: warning: %s\n", warning.c_str());
   WriteTable(stdout, merged.info, merged.results);
