@@ -546,11 +546,12 @@ bool ReadResultsJson(const std::string &text, ResultsFile &file, std::string &er
   json document;
   try {
     document = json::parse(text);
-  } catch (const json::parse_error &problem) {
-    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its prefix.
+  } catch (const json::exception &problem) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its prefix;
+    // a number too large for a double comes as out_of_range.
     const std::string what = problem.what();
-    const std::size_t start = what.find("parse error");
-    error = "not valid JSON: " + (start == std::string::npos ? what : what.substr(start));
+    const std::size_t start = what.find("] ");
+    error = "not valid JSON: " + (start == std::string::npos ? what : what.substr(start + 2));
     return false;
   }
   if (!document.is_object() || document.find("format") == document.end() || document["format"] != kFormat) {

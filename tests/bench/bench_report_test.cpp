@@ -270,6 +270,11 @@ TEST(BenchJson, StrictReaderRefusesWhatItDidNotWrite) {
       {edited("\"width\": 800", "\"width\": 0"), "\"width\" is not an integer"},
       {edited("\"results\": [", "\"results\": [7, "), "result 1 is not an object"},
       {edited("\"verdict\": \"slower\"", "\"verdict\": \"worse\""), "\"verdict\""},
+      {edited("\"median_ms\": ", "\"median_ms\": 1e999, \"x\": "), "not valid JSON"},
+      // Deep nesting is refused, not recursed into until the stack runs out.
+      {std::string(200000, '[') + std::string(200000, ']'), "not a korvale-bench result"},
+      {"{\"format\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "not a korvale-bench result"},
   };
   for (const Case &c : cases) {
     ResultsFile file;
