@@ -23,11 +23,10 @@ const CaseResult *Find(const std::vector<CaseResult> &results, const std::string
 std::vector<double> OverReference(const CaseResult &result, const CaseResult *reference) {
   if (reference == nullptr)
     return result.blockMs;
-  std::vector<double> ratios;
-  const std::size_t count = std::min(result.blockMs.size(), reference->blockMs.size());
-  for (std::size_t i = 0; i < count; ++i)
-    if (reference->blockMs[i] > 0.0)
-      ratios.push_back(result.blockMs[i] / reference->blockMs[i]);
+  // Kept in place, NaN for a block without a usable reference, so that the runs still split evenly.
+  std::vector<double> ratios(std::min(result.blockMs.size(), reference->blockMs.size()));
+  for (std::size_t i = 0; i < ratios.size(); ++i)
+    ratios[i] = reference->blockMs[i] > 0.0 ? result.blockMs[i] / reference->blockMs[i] : kNone;
   return ratios;
 }
 
@@ -86,7 +85,8 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
     if (referenceNow == nullptr || referenceBefore == nullptr)
       referenceNow = referenceBefore = nullptr; // Absolute figures on both sides rather than mixed.
     const RatioInterval interval =
-        UnpairedRatio(OverReference(current, referenceNow), OverReference(*before, referenceBefore));
+        UnpairedRatio(OverReference(current, referenceNow), OverReference(*before, referenceBefore),
+                      Runs(current), Runs(*before));
     ComparisonRow row;
     row.scenario = current.scenario;
     row.method = current.method;

@@ -20,8 +20,8 @@ bool CheckComparable(const RunContext &thisRun, const RunContext &other, bool fo
 
 // --compare: per case present in both, each method's per-block ratio to the in-run driver
 // reference (its baseline, "vbo" where it has none) in this run against the same in the other,
-// by UnpairedRatio, beside the absolute medians. The reference "vbo" itself is the yardstick and
-// has no row. Rows in the order of this run's results.
+// by UnpairedRatio over each side's runs, beside the absolute medians. The reference "vbo" itself is the
+// yardstick and has no row. Rows in the order of this run's results.
 std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRun,
                                            const std::vector<CaseResult> &other);
 

@@ -318,6 +318,8 @@ void ReadCase(Reader &in, const json &object, const std::string &where, CaseResu
 
 } // namespace
 
+int Runs(const CaseResult &result) { return std::max<int>(1, static_cast<int>(result.runMedians.size())); }
+
 RunContext::RunContext() : loadStart(kNone), loadEnd(kNone) {}
 
 CaseResult::CaseResult() : spanRefreshUs(kNone), toBaseline{kNone, kNone, kNone}, ratioToFloor(kNone) {}
@@ -335,7 +337,7 @@ void FillRatios(std::vector<CaseResult> &results) {
     result.baseline = BaselineOf(result.method);
     const CaseResult *baseline =
         result.baseline.empty() ? nullptr : Find(results, result.scenario, result.baseline);
-    result.toBaseline = baseline != nullptr ? PairedRatio(result.blockMs, baseline->blockMs)
+    result.toBaseline = baseline != nullptr ? PairedRatio(result.blockMs, baseline->blockMs, Runs(result))
                                             : RatioInterval{kNone, kNone, kNone};
     const CaseResult *floor = Find(results, result.scenario, "0");
     result.ratioToFloor =

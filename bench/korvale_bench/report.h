@@ -75,8 +75,12 @@ struct CaseResult {
 // The baseline's name for a method ("" for none): see CaseResult::baseline.
 std::string BaselineOf(const std::string &method);
 
-// Sets each case's baseline, its interval against it and its ratio to the floor of its scenario,
-// from the blocks, where they were measured.
+// The runs a case's blocks came from, for the intervals (at least 1): the blocks are split into as
+// many equal, consecutive parts when they divide evenly.
+int Runs(const CaseResult &result);
+
+// Sets each case's baseline, its interval against it (paired by round, the runs resampled as
+// such) and its ratio to the floor of its scenario, from the blocks, where they were measured.
 void FillRatios(std::vector<CaseResult> &results);
 
 // This run against another result, one row per case present in both: this side's time over the

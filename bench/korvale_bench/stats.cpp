@@ -54,12 +54,29 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
 
-std::vector<double> UsableOnly(const std::vector<double> &values) {
-  std::vector<double> kept;
-  for (double value : values)
-    if (Usable(value))
-      kept.push_back(value);
-  return kept;
+// The values split into `runs` consecutive groups of equal length, each without the unusable
+// values; one group where they do not split evenly. Empty groups are left out.
+std::vector<std::vector<double>> Groups(const std::vector<double> &values, int runs) {
+  const std::size_t count =
+      runs > 1 && values.size() % static_cast<std::size_t>(runs) == 0 ? static_cast<std::size_t>(runs) : 1;
+  const std::size_t length = values.size() / count;
+  std::vector<std::vector<double>> groups;
+  for (std::size_t g = 0; g < count; ++g) {
+    std::vector<double> group;
+    for (std::size_t i = g * length; i < (g + 1) * length; ++i)
+      if (Usable(values[i]))
+        group.push_back(values[i]);
+    if (!group.empty())
+      groups.push_back(std::move(group));
+  }
+  return groups;
+}
+
+std::size_t Total(const std::vector<std::vector<double>> &groups) {
+  std::size_t total = 0;
+  for (const std::vector<double> &group : groups)
+    total += group.size();
+  return total;
 }
 
 // The median of values, which it reorders.
@@ -68,21 +85,34 @@ double MedianOf(std::vector<double> &values) {
   return Quantile(values, 0.5);
 }
 
+double MedianOfAll(const std::vector<std::vector<double>> &groups) {
+  std::vector<double> all;
+  for (const std::vector<double> &group : groups)
+    all.insert(all.end(), group.begin(), group.end());
+  return MedianOf(all);
+}
+
 // A fixed-seed generator: the same samples give the same interval in every run and on every
 // machine (mt19937_64's output is fixed by the standard; the distributions' are not).
 class Resampler {
 public:
-  // An index below count.
-  std::size_t Next(std::size_t count) { return static_cast<std::size_t>(generator_() % count); }
-
-  void Draw(const std::vector<double> &from, std::vector<double> &into) {
-    into.resize(from.size());
-    for (double &value : into)
-      value = from[Next(from.size())];
+  // The median of one bootstrap sample: as many groups as there are, drawn with replacement, and
+  // within each drawn group as many values as it holds, drawn with replacement.
+  double Median(const std::vector<std::vector<double>> &groups) {
+    work_.clear();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::vector<double> &group = groups[Next(groups.size())];
+      for (std::size_t i = 0; i < group.size(); ++i)
+        work_.push_back(group[Next(group.size())]);
+    }
+    return MedianOf(work_);
   }
 
 private:
+  std::size_t Next(std::size_t count) { return static_cast<std::size_t>(generator_() % count); }
+
   std::mt19937_64 generator_{0x6b6f7276616c65ULL};
+  std::vector<double> work_;
 };
 
 // The central 95 % of the bootstrap's estimates around the point estimate.
@@ -99,44 +129,40 @@ RatioInterval Unknown() { return {kNaN, kNaN, kNaN}; }
 
 } // namespace
 
-RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b) {
-  std::vector<double> ratios;
-  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
-    if (Usable(a[i]) && Usable(b[i]))
-      ratios.push_back(a[i] / b[i]);
-  if (ratios.empty())
+RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runs) {
+  std::vector<double> ratios(std::min(a.size(), b.size()));
+  for (std::size_t i = 0; i < ratios.size(); ++i)
+    ratios[i] = Usable(a[i]) && Usable(b[i]) ? a[i] / b[i] : kNaN; // Kept in place for the runs' split.
+  const std::vector<std::vector<double>> groups = Groups(ratios, runs);
+  const std::size_t count = Total(groups);
+  if (count == 0)
     return Unknown();
-  std::vector<double> work = ratios;
-  const double ratio = MedianOf(work);
-  if (ratios.size() < 2)
+  const double ratio = MedianOfAll(groups);
+  if (count < 2)
     return {ratio, kNaN, kNaN};
   Resampler resampler;
   std::vector<double> estimates;
   estimates.reserve(kBootstrapResamples);
-  for (int resample = 0; resample < kBootstrapResamples; ++resample) {
-    resampler.Draw(ratios, work);
-    estimates.push_back(MedianOf(work));
-  }
+  for (int resample = 0; resample < kBootstrapResamples; ++resample)
+    estimates.push_back(resampler.Median(groups));
   return Around(ratio, estimates);
 }
 
-RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b) {
-  const std::vector<double> left = UsableOnly(a);
-  const std::vector<double> right = UsableOnly(b);
+RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runsA,
+                            int runsB) {
+  const std::vector<std::vector<double>> left = Groups(a, runsA);
+  const std::vector<std::vector<double>> right = Groups(b, runsB);
   if (left.empty() || right.empty())
     return Unknown();
-  std::vector<double> workLeft = left;
-  std::vector<double> workRight = right;
-  const double ratio = MedianOf(workLeft) / MedianOf(workRight);
-  if (left.size() < 2 && right.size() < 2)
+  const double ratio = MedianOfAll(left) / MedianOfAll(right);
+  if (Total(left) < 2 && Total(right) < 2)
     return {ratio, kNaN, kNaN};
   Resampler resampler;
   std::vector<double> estimates;
   estimates.reserve(kBootstrapResamples);
   for (int resample = 0; resample < kBootstrapResamples; ++resample) {
-    resampler.Draw(left, workLeft);
-    resampler.Draw(right, workRight);
-    estimates.push_back(MedianOf(workLeft) / MedianOf(workRight));
+    const double numerator = resampler.Median(left);
+    estimates.push_back(numerator / resampler.Median(right));
   }
   return Around(ratio, estimates);
 }

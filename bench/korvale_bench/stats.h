@@ -42,11 +42,18 @@ constexpr int kBootstrapResamples = 2000;
 // a against b where a[i] and b[i] were measured in the same round (the shorter list sets the
 // count): the median of the per-round ratios a[i] / b[i], its interval from a bootstrap over the
 // rounds. Pairing cancels what a round did to both, such as a burst of load.
-RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b);
+//
+// runs > 1 splits the rounds into that many equal, consecutive runs (when they divide evenly): the
+// bootstrap then draws runs, then rounds within each, so that runs which disagree with each other
+// widen the interval, as a repetition of the whole measurement would show. Rounds of one run are
+// not independent of each other; taken as if they were, the interval comes out too narrow.
+RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runs = 1);
 
 // a against b from two independent sets (two processes or files): median(a) / median(b), its
-// interval from a bootstrap that resamples each side's values on its own.
-RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b);
+// interval from a bootstrap that resamples each side's values on its own; runsA and runsB as runs
+// above, for each side.
+RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runsA = 1,
+                            int runsB = 1);
 
 enum class Verdict { Same, Slower, Faster };
 

@@ -202,6 +202,36 @@ TEST(BenchIntervals, PairingCancelsTheMachinesDriftAndRepeatsExactly) {
   EXPECT_DOUBLE_EQ(PairedRatio({2.0, 2.0, 100.0}, {1.0, 1.0}).ratio, 2.0);
 }
 
+TEST(BenchIntervals, RunsThatDisagreeWidenTheInterval) {
+  // Three runs of ten rounds: within each the ratio holds still, between them it moves by 8 %.
+  std::vector<double> method, base;
+  for (double level : {1.05, 0.97, 1.04})
+    for (int i = 0; i < 10; ++i) {
+      base.push_back(10.0 + i);
+      method.push_back((10.0 + i) * level * (1.0 + 0.001 * (i % 3)));
+    }
+  // Taken as thirty independent rounds, the two runs that agree outvote the third.
+  const RatioInterval rounds = PairedRatio(method, base);
+  EXPECT_EQ(Judge(rounds), Verdict::Slower);
+  const RatioInterval runs = PairedRatio(method, base, 3);
+  EXPECT_DOUBLE_EQ(runs.ratio, rounds.ratio);
+  EXPECT_LT(runs.low, 0.98);
+  EXPECT_EQ(Judge(runs), Verdict::Same);
+  // Runs that do not divide the rounds evenly: taken as one.
+  EXPECT_EQ(PairedRatio(method, base, 7).low, rounds.low);
+  EXPECT_EQ(PairedRatio(method, base, 0).low, rounds.low);
+
+  // The same between two sets, run by run on each side.
+  std::vector<double> ours;
+  for (std::size_t i = 0; i < method.size(); ++i)
+    ours.push_back(method[i] / base[i]);
+  const std::vector<double> theirs(30, 1.0);
+  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs)), Verdict::Slower);
+  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, 3, 3)), Verdict::Same);
+  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, 1, 3)), Verdict::Slower); // Only this side's runs disagree.
+  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, 3, 1)), Verdict::Same);
+}
+
 TEST(BenchVerdict, RuleAndFailOnSlowersStatus) {
   const double nan = std::nan("");
   struct Case {
