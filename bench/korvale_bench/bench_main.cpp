@@ -281,16 +281,20 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "korvale-bench: %s\n", error.c_str());
     return kExitBadInput;
   }
-  if (Versus(options))
-    return RunVersus(options);
-
+  // Before any process of --versus too: its children start from here and find the same data.
   const std::filesystem::path data = DataDirectory();
   std::error_code failed;
-  std::filesystem::current_path(data, failed);
-  if (failed || !std::filesystem::is_regular_file("data/height_map.raw", failed)) {
+  if (!std::filesystem::is_regular_file(data / "data" / "height_map.raw", failed)) {
     std::fprintf(stderr,
                  "korvale-bench: data/height_map.raw not found: run from the repository root or install "
                  "korvale\n");
+    return kExitFailure;
+  }
+  if (Versus(options))
+    return RunVersus(options);
+  std::filesystem::current_path(data, failed);
+  if (failed) {
+    std::fprintf(stderr, "korvale-bench: cannot change to %s: %s\n", data.c_str(), failed.message().c_str());
     return kExitFailure;
   }
   return RunFrames(options);
