@@ -223,6 +223,50 @@ TEST_F(KorvaleBenchTest, CompareJudgesEachCaseAndWritesTheComparison) {
   EXPECT_EQ(compared.count("vbo"), 0u) << text;
 }
 
+TEST_F(KorvaleBenchTest, FailOnSlowerExitsWithThreeWhenACaseGotSlower) {
+  ASSERT_EQ(status_, 0);
+  const std::filesystem::path output = directory_ / "d.out";
+  const std::filesystem::path measured = directory_ / "d.json";
+  const std::string arguments = "--frames 12 --block 2 --warmup 1 --runs 2 --size 320x240 --scenario start "
+                                "--method 2 ";
+  ASSERT_EQ(RunBench(arguments + "--json='" + measured.string() + "'", output), 0) << Slurp(output);
+  // The same result as if method 2 had taken a quarter of its time against the vbo reference.
+  nlohmann::json older = nlohmann::json::parse(Slurp(measured));
+  for (nlohmann::json &result : older["results"])
+    if (result["method"] == "2")
+      for (nlohmann::json &block : result["block_ms"])
+        block = block.get<double>() / 4;
+  const std::filesystem::path faster = directory_ / "faster.json";
+  std::ofstream(faster) << older.dump();
+  const std::string compare = arguments + "--compare='" + faster.string() + "'";
+  EXPECT_EQ(RunBench(compare + " --fail-on-slower", output), kExitSlower) << Slurp(output);
+  EXPECT_NE(Slurp(output).find("slower"), std::string::npos);
+  EXPECT_EQ(RunBench(compare, output), 0) << Slurp(output);
+}
+
+TEST_F(KorvaleBenchTest, VersusAnotherEnvironmentComparesCaseByCase) {
+  ASSERT_EQ(status_, 0);
+  const std::filesystem::path output = directory_ / "e.out";
+  const std::filesystem::path json = directory_ / "e.json";
+  ASSERT_EQ(RunBench("--frames 2 --block 1 --warmup 0 --runs 2 --size 320x240 --scenario start --method 2 "
+                     "--versus-env=LP_NUM_THREADS=1 --json='" +
+                         json.string() + "'",
+                     output),
+            0)
+      << Slurp(output);
+  ResultsFile file;
+  std::string error;
+  ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
+  std::set<std::string> compared;
+  for (const ComparisonRow &row : file.comparison) {
+    EXPECT_EQ(row.scenario, "start");
+    EXPECT_TRUE(std::isfinite(row.ratio));
+    compared.insert(row.method);
+  }
+  EXPECT_EQ(compared.count("2"), 1u) << Slurp(output);
+  EXPECT_EQ(compared.count("0"), 1u) << Slurp(output);
+}
+
 TEST_F(KorvaleBenchTest, BadInputIsRefusedBeforeTheFirstFrame) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "c.out";
