@@ -119,7 +119,7 @@ std::vector<ComparisonRow> CompareVersus(const std::vector<std::vector<CaseResul
     }
     if (ours.empty())
       continue;
-    const RatioInterval interval = PairedRatio(ours, theirs);
+    const RatioInterval interval = PairedLogRatio(ours, theirs);
     ComparisonRow row;
     row.scenario = first.scenario;
     row.method = first.method;

@@ -26,7 +26,8 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
                                            const std::vector<CaseResult> &other);
 
 // --versus: the processes of both sides paired by index (this side's process i ran next to the
-// other side's process i); per case, PairedRatio over the processes' case medians.
+// other side's process i); per case, PairedLogRatio over the processes' case medians. Fewer than
+// two processes a side give a ratio without an interval, and so "same".
 std::vector<ComparisonRow> CompareVersus(const std::vector<std::vector<CaseResult>> &thisSide,
                                          const std::vector<std::vector<CaseResult>> &otherSide);
 

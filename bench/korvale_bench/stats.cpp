@@ -167,6 +167,31 @@ RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<doub
   return Around(ratio, estimates);
 }
 
+double StudentT95(int degreesOfFreedom) {
+  static const double table[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                                 2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086,
+                                 2.080,  2.074, 2.069, 2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042};
+  const int df = std::max(1, degreesOfFreedom);
+  if (df <= 30)
+    return table[df - 1];
+  return 1.96 + 2.5 / df; // Within 0.002 of the exact quantile from 30 degrees of freedom on.
+}
+
+RatioInterval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b) {
+  std::vector<double> logs;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (Usable(a[i]) && Usable(b[i]))
+      logs.push_back(std::log(a[i] / b[i]));
+  if (logs.empty())
+    return Unknown();
+  const Summary summary = Summarize(logs);
+  const double ratio = std::exp(summary.mean);
+  if (logs.size() < 2)
+    return {ratio, kNaN, kNaN};
+  const double half = StudentT95(summary.count - 1) * summary.stddev / std::sqrt(double(summary.count));
+  return {ratio, std::exp(summary.mean - half), std::exp(summary.mean + half)};
+}
+
 Verdict Judge(const RatioInterval &interval) {
   if (!std::isfinite(interval.ratio) || !std::isfinite(interval.low) || !std::isfinite(interval.high))
     return Verdict::Same;

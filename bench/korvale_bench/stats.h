@@ -55,6 +55,16 @@ RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double
 RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runsA = 1,
                             int runsB = 1);
 
+// a against b from a few independent pairs, such as processes run alternately (a[i] next to
+// b[i]; the shorter list sets the count): the geometric mean of a[i] / b[i], its interval from
+// Student's t on the logarithms. A bootstrap over so few pairs would give an interval far too
+// narrow; t accounts for how little a handful of pairs says about their spread. No interval for
+// fewer than two pairs.
+RatioInterval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b);
+
+// The two-sided 95 % quantile of Student's t with the given degrees of freedom (at least 1).
+double StudentT95(int degreesOfFreedom);
+
 enum class Verdict { Same, Slower, Faster };
 
 // Changes smaller than this fraction are not called, however narrow their interval.

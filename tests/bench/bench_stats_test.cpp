@@ -232,6 +232,48 @@ TEST(BenchIntervals, RunsThatDisagreeWidenTheInterval) {
   EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, 3, 1)), Verdict::Same);
 }
 
+TEST(BenchIntervals, FewIndependentPairsGetStudentsInterval) {
+  struct Case {
+    const char *what;
+    std::vector<double> a, b;
+    double ratio, low, high; // NaN: not estimated.
+    Verdict verdict;
+  };
+  const double nan = std::nan("");
+  const Case cases[] = {
+      {"identical pairs", {4, 5, 6}, {4, 5, 6}, 1.0, 1.0, 1.0, Verdict::Same},
+      {"the same ratio in every pair", {4, 5, 6}, {5, 6.25, 7.5}, 0.8, 0.8, 0.8, Verdict::Faster},
+      // Three pairs all above 1 but scattered: a bootstrap would call it, t with 2 degrees of
+      // freedom does not.
+      {"three scattered pairs", {1.01, 1.03, 1.05}, {1, 1, 1}, nan, nan, nan, Verdict::Same},
+      {"three close pairs, 20 % apart", {0.79, 0.80, 0.81}, {1, 1, 1}, nan, nan, nan, Verdict::Faster},
+      {"one pair", {2}, {1}, 2.0, nan, nan, Verdict::Same},
+      {"nothing", {}, {}, nan, nan, nan, Verdict::Same},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const RatioInterval interval = PairedLogRatio(c.a, c.b);
+    if (!std::isnan(c.ratio)) {
+      EXPECT_NEAR(interval.ratio, c.ratio, 1e-12);
+      if (std::isnan(c.low)) {
+        EXPECT_TRUE(std::isnan(interval.low));
+      } else {
+        EXPECT_NEAR(interval.low, c.low, 1e-12);
+        EXPECT_NEAR(interval.high, c.high, 1e-12);
+      }
+    }
+    EXPECT_EQ(Judge(interval), c.verdict)
+        << interval.ratio << " [" << interval.low << ", " << interval.high << "]";
+  }
+  // The three scattered pairs: log ratios 0.00995, 0.02956, 0.04879, sd 0.01942, t 4.303.
+  const RatioInterval scattered = PairedLogRatio({1.01, 1.03, 1.05}, {1, 1, 1});
+  EXPECT_NEAR(std::log(scattered.high / scattered.ratio), 4.303 * 0.019420 / std::sqrt(3.0), 1e-4);
+  EXPECT_DOUBLE_EQ(StudentT95(1), 12.706);
+  EXPECT_DOUBLE_EQ(StudentT95(30), 2.042);
+  EXPECT_NEAR(StudentT95(60), 2.000, 0.002);
+  EXPECT_NEAR(StudentT95(1000), 1.962, 0.002);
+}
+
 TEST(BenchVerdict, RuleAndFailOnSlowersStatus) {
   const double nan = std::nan("");
   struct Case {
