@@ -155,7 +155,7 @@ void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows
                "only.\n",
                slower, rows.size(), faster, kNoiseFloor * 100);
   if (!differences.empty()) {
-    std::fprintf(out, "note: compared with --force although the results differ in:");
+    std::fprintf(out, "note: the two sides differ in:");
     for (std::size_t i = 0; i < differences.size(); ++i)
       std::fprintf(out, "%s %s", i == 0 ? "" : ",", differences[i].c_str());
     std::fprintf(out, "\n");

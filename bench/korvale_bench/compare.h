@@ -33,7 +33,7 @@ std::vector<ComparisonRow> CompareVersus(const std::vector<std::vector<CaseResul
 
 // The comparison table: ratio with its interval, the verdict, the absolute medians. `against`
 // names the other side ("old.json", "../old/korvale-bench"); `differences` (from CheckComparable
-// with force) are noted under it.
+// with force, or what --versus-env changed) are noted under it.
 void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows, const std::string &against,
                           const std::vector<std::string> &differences);
 

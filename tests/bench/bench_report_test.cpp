@@ -398,7 +398,8 @@ TEST(BenchCompare, OtherContextsOnlyWithForceAndTheTableSaysSo) {
   EXPECT_NE(text.find("old.json"), std::string::npos) << text;
   EXPECT_NE(text.find("[1.020, 1.080]"), std::string::npos) << text;
   EXPECT_NE(text.find("slower"), std::string::npos) << text;
-  EXPECT_NE(text.find("--force"), std::string::npos) << text;
+  EXPECT_NE(text.find("note: the two sides differ in: window 800x600 against 640x480"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("LP_NUM_THREADS unset against 2"), std::string::npos) << text;
   const Table plain{{row}, {}};
   const std::string unforced = Printed(
@@ -407,7 +408,7 @@ TEST(BenchCompare, OtherContextsOnlyWithForceAndTheTableSaysSo) {
         WriteComparisonTable(out, t.rows, "old.json", t.differences);
       },
       &plain);
-  EXPECT_EQ(unforced.find("--force"), std::string::npos) << unforced;
+  EXPECT_EQ(unforced.find("note:"), std::string::npos) << unforced;
 }
 
 TEST(BenchReport, TableCsvAndChartShowTheIntervals) {
