@@ -246,7 +246,8 @@ interval. Run from the directory that holds data/.
   -t, --seconds=S        stop a scenario's rounds once they took S seconds per method; 0: no
                          limit (default 0)
   -w, --warmup=N         untimed rounds before each scenario's timed ones (default 1)
-  -r, --runs=N           repetitions of the whole schedule in this process (default 3)
+  -r, --runs=N           repetitions of the whole schedule in this process; with --versus,
+                         pairs of processes, one run each (default 3)
   -m, --method=M         0, 1, 2, 3, 4, arrays, vbo or vbo-full; repeatable (default all; the
                          floor, method 0, is always measured)
   -S, --scenario=NAME    a scenario by name; repeatable (default all)

@@ -20,8 +20,8 @@ struct BenchOptions {
   // At most this many timed seconds per method, scenario and run on average: a scenario's rounds
   // stop once its timed frames took seconds x the number of methods. 0 for no limit.
   double seconds = 0.0;
-  int warmup = 1;                     // Untimed rounds before each scenario's timed ones.
-  int runs = 3;                       // Repetitions of the whole schedule, in this process.
+  int warmup = 1; // Untimed rounds before each scenario's timed ones.
+  int runs = 3;   // Repetitions of the whole schedule in this process; with --versus, pairs of processes.
   std::vector<std::string> methods;   // Empty: all. The floor ("0") is always measured.
   std::vector<std::string> scenarios; // Empty: all.
   bool window = false;                // A real X window instead of SDL's offscreen driver.
