@@ -1,0 +1,92 @@
+// korvale-bench --versus and --versus-env with the real program on both sides, a few frames each:
+// the processes alternate, their results are paired case by case into the comparison, and the
+// temporary results are gone afterwards. No figure is judged.
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+
+namespace {
+
+std::string Slurp(const std::filesystem::path &path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::set<std::string> VersusDirectories() {
+  std::set<std::string> found;
+  for (const auto &entry : std::filesystem::directory_iterator("/tmp"))
+    if (entry.path().filename().string().rfind("korvale-bench-versus-", 0) == 0)
+      found.insert(entry.path().string());
+  return found;
+}
+
+class BenchVersusTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    directory_ = std::filesystem::temp_directory_path() / ("korvale-versus-test-" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory_);
+  }
+  void TearDown() override { std::filesystem::remove_all(directory_); }
+
+  // Runs korvale-bench from the source tree with a tiny schedule and the arguments; its status.
+  int Run(const std::string &arguments) {
+    const std::string command = "cd '" KORVALE_SOURCE_DIR "' && '" KORVALE_BENCH
+                                "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 " +
+                                arguments + " > '" + (directory_ / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::filesystem::path directory_;
+};
+
+TEST_F(BenchVersusTest, BothSidesRunAlternatelyAndEveryCaseIsCompared) {
+  const std::set<std::string> before = VersusDirectories();
+  const std::string json = (directory_ / "versus.json").string();
+  for (const std::string &other :
+       {std::string("--versus='" KORVALE_BENCH "'"),
+        std::string("--versus-env=LP_NUM_THREADS=1 --versus-env=KORVALE_SIDE=b")}) {
+    SCOPED_TRACE(other);
+    ASSERT_EQ(Run("--runs=2 --json='" + json + "' " + other), 0) << Slurp(directory_ / "out.txt");
+    const std::string out = Slurp(directory_ / "out.txt");
+    // Four processes, this side first, then the other side first in the second pair.
+    const std::size_t first = out.find("process 1 of 4, this side");
+    const std::size_t second = out.find("process 2 of 4, other side");
+    const std::size_t third = out.find("process 3 of 4, other side");
+    const std::size_t fourth = out.find("process 4 of 4, this side");
+    ASSERT_NE(fourth, std::string::npos) << out;
+    EXPECT_TRUE(first < second && second < third && third < fourth) << out;
+
+    ResultsFile file;
+    std::string error;
+    ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
+    // Mode 3, its baseline vbo and the floor, in both scenarios, each compared once.
+    EXPECT_EQ(file.results.size(), 6u);
+    std::set<std::pair<std::string, std::string>> compared;
+    for (const ComparisonRow &row : file.comparison) {
+      compared.insert({row.scenario, row.method});
+      EXPECT_LE(row.low, row.ratio);
+      EXPECT_LE(row.ratio, row.high);
+    }
+    EXPECT_EQ(compared.size(), 6u);
+    // This side's two processes, one run each, as one result: two blocks per case.
+    for (const CaseResult &result : file.results)
+      EXPECT_EQ(result.blockMs.size(), 4u) << result.scenario << " " << result.method;
+  }
+  EXPECT_EQ(VersusDirectories(), before) << "a temporary result directory was left behind";
+}
+
+} // namespace
