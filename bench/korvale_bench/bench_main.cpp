@@ -96,7 +96,7 @@ void PrintList() {
     std::printf("  %-11s %s\n", scenario.name, scenario.description);
   std::printf("Methods:\n");
   for (const BenchMethod &method : AllMethods())
-    std::printf("  %-11s %s\n", method.name, method.description);
+    std::printf("  %-11s %s\n", method.name.c_str(), method.description.c_str());
 }
 
 // The installed data, as the viewer's launcher finds it from its own directory

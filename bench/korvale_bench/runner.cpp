@@ -122,14 +122,10 @@ const std::vector<Scenario> &AllScenarios() {
 const std::vector<BenchMethod> &AllMethods() {
   static const std::vector<BenchMethod> methods = [] {
     // The viewer's from its methods table, so that a method added there is measured too.
-    static std::vector<std::string> descriptions;
-    for (const DrawMethod &method : ViewerDrawMethods())
-      descriptions.push_back("mode " + std::to_string(method.mode) + ": " + method.caption);
     std::vector<BenchMethod> all;
-    for (std::size_t m = 0; m < ViewerDrawMethods().size(); ++m) {
-      const DrawMethod &method = ViewerDrawMethods()[m];
-      all.push_back({method.name, descriptions[m].c_str(), method.mode, method.culledSpans, false});
-    }
+    for (const DrawMethod &method : ViewerDrawMethods())
+      all.push_back({method.name, "mode " + std::to_string(method.mode) + ": " + method.caption, method.mode,
+                     method.culledSpans, false});
     all.push_back({"arrays", "reference: the culled rows by glDrawArrays from the client arrays", kArraysMode,
                    true, false});
     all.push_back(

@@ -37,8 +37,8 @@ struct Scenario {
 const std::vector<Scenario> &AllScenarios();
 
 struct BenchMethod {
-  const char *name;        // "1".."4", "arrays", "vbo", "vbo-full", "0"
-  const char *description; // One line, for --list.
+  std::string name;        // "1".."4", "arrays", "vbo", "vbo-full", "0"
+  std::string description; // One line, for --list.
   int drawMode;            // The mode DrawTerrain is given: the viewer's, a reference's or 0.
   bool culled;             // Draws the row spans.
   bool needsVbo;           // Only where the context offers vertex buffer objects.
