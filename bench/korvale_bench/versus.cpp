@@ -159,8 +159,12 @@ std::vector<std::string> ChildArguments(const BenchOptions &options, const std::
 }
 
 int RunVersus(const BenchOptions &options) {
-  char pattern[] = "/tmp/korvale-bench-versus-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
+  // Under TMPDIR, where the user keeps temporary files.
+  std::error_code noTemporary;
+  std::filesystem::path base = std::filesystem::temp_directory_path(noTemporary);
+  std::string pattern =
+      ((noTemporary ? std::filesystem::path("/tmp") : base) / "korvale-bench-versus-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
     std::fprintf(stderr, "korvale-bench: cannot make a temporary directory: %s\n", std::strerror(errno));
     return kExitFailure;
   }

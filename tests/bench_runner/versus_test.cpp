@@ -25,25 +25,19 @@ std::string Slurp(const std::filesystem::path &path) {
   return text.str();
 }
 
-std::set<std::string> VersusDirectories() {
-  std::set<std::string> found;
-  for (const auto &entry : std::filesystem::directory_iterator("/tmp"))
-    if (entry.path().filename().string().rfind("korvale-bench-versus-", 0) == 0)
-      found.insert(entry.path().string());
-  return found;
-}
-
 class BenchVersusTest : public ::testing::Test {
 protected:
   void SetUp() override {
     directory_ = std::filesystem::temp_directory_path() / ("korvale-versus-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory_);
+    std::filesystem::create_directories(directory_ / "tmp");
   }
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
-  // Runs korvale-bench from the source tree with a tiny schedule and the arguments; its status.
+  // Runs korvale-bench from the source tree with a tiny schedule and the arguments, its temporary
+  // files in a directory of the test's own; its status.
   int Run(const std::string &arguments) {
-    const std::string command = "cd '" KORVALE_SOURCE_DIR "' && '" KORVALE_BENCH
+    const std::string command = "cd '" KORVALE_SOURCE_DIR "' && TMPDIR='" + (directory_ / "tmp").string() +
+                                "' '" KORVALE_BENCH
                                 "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 " +
                                 arguments + " > '" + (directory_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
@@ -54,7 +48,6 @@ protected:
 };
 
 TEST_F(BenchVersusTest, BothSidesRunAlternatelyAndEveryCaseIsCompared) {
-  const std::set<std::string> before = VersusDirectories();
   const std::string json = (directory_ / "versus.json").string();
   for (const std::string &other :
        {std::string("--versus='" KORVALE_BENCH "'"),
@@ -86,7 +79,8 @@ TEST_F(BenchVersusTest, BothSidesRunAlternatelyAndEveryCaseIsCompared) {
     for (const CaseResult &result : file.results)
       EXPECT_EQ(result.blockMs.size(), 4u) << result.scenario << " " << result.method;
   }
-  EXPECT_EQ(VersusDirectories(), before) << "a temporary result directory was left behind";
+  EXPECT_TRUE(std::filesystem::is_empty(directory_ / "tmp"))
+      << "a temporary result directory was left behind";
 }
 
 } // namespace
