@@ -206,11 +206,9 @@ int RunVersus(const BenchOptions &options) {
     otherSide.push_back(file.results);
   ResultsFile merged = Merge(sides[0].files);
   merged.comparison = CompareVersus(thisSide, otherSide);
-  // With --versus-env the sides differ on purpose, and the table's heading names how.
+  // What the two sides' contexts differ in (with --versus-env, what the environment changed).
   const std::vector<std::string> differences =
-      options.versusEnv.empty()
-          ? ContextDifferences(sides[0].files.front().info.context, sides[1].files.front().info.context)
-          : std::vector<std::string>();
+      ContextDifferences(sides[0].files.front().info.context, sides[1].files.front().info.context);
   for (const ResultsFile &file : sides[1].files)
     for (const std::string &warning : file.info.warnings)
       merged.info.warnings.push_back("other side: " + warning);
