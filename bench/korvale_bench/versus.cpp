@@ -2,6 +2,7 @@
 
 #include "compare.h"
 #include "report.h"
+#include "runner.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -96,7 +97,8 @@ ResultsFile Merge(const std::vector<ResultsFile> &files) {
       into.spanRefreshes += from.spanRefreshes;
     }
     for (const std::string &warning : files[f].info.warnings)
-      merged.info.warnings.push_back(warning);
+      if (warning.find("load average") == std::string::npos) // The first process's say it for all.
+        merged.info.warnings.push_back(warning);
   }
   for (CaseResult &result : merged.results) {
     result.frame = Summarize(result.frameMs);
@@ -109,6 +111,20 @@ ResultsFile Merge(const std::vector<ResultsFile> &files) {
   merged.info.context.loadEnd = files.back().info.context.loadEnd;
   FillRatios(merged.results);
   return merged;
+}
+
+// One scenario's process into its pair's result. The first brings the run's information; the
+// others add their cases, their intervals' warnings and the load at their end.
+void Append(ResultsFile &pair, ResultsFile file, bool first) {
+  if (first) {
+    pair = std::move(file);
+    return;
+  }
+  pair.results.insert(pair.results.end(), file.results.begin(), file.results.end());
+  for (const std::string &warning : file.info.warnings)
+    if (warning.find("load average") == std::string::npos)
+      pair.info.warnings.push_back(warning);
+  pair.info.context.loadEnd = file.info.context.loadEnd;
 }
 
 std::string SelfProgram() {
@@ -174,25 +190,42 @@ int RunVersus(const BenchOptions &options) {
                     options.versusEnv,
                     "other",
                     {}}};
+  std::vector<std::string> scenarios = options.scenarios;
+  if (scenarios.empty())
+    for (const Scenario &scenario : AllScenarios())
+      scenarios.push_back(scenario.name);
+  const int processes = 2 * options.runs * static_cast<int>(scenarios.size());
   int status = 0;
-  // Each pair in turn A B, then B A: a steady drift of the machine then favours neither side.
+  int process = 0;
+  // One process per side and scenario, so that the two sides measure a scenario seconds apart, not
+  // a whole schedule apart; the side that goes first alternates (A B, B A, ...), so that a steady
+  // drift of the machine favours neither. A pair's processes together make one result per side.
   for (int pair = 0; pair < options.runs && status == 0; ++pair) {
-    for (int turn = 0; turn < 2 && status == 0; ++turn) {
-      Side &side = sides[(pair + turn) % 2];
-      const std::string stem = (directory / (std::string(side.label) + "-" + std::to_string(pair))).string();
-      std::fprintf(stderr, "korvale-bench: process %d of %d, %s side\n", 2 * pair + turn + 1,
-                   2 * options.runs, side.label);
-      std::string error, text;
-      ResultsFile file;
-      if (!RunChild(side, ChildArguments(options, stem + ".json"), stem + ".log", error) ||
-          !ReadFile(stem + ".json", text) || !ReadResultsJson(text, file, error)) {
-        std::fprintf(stderr, "korvale-bench: the %s side's process (%s) failed: %s\n", side.label,
-                     side.program.c_str(), error.empty() ? "no result" : error.c_str());
-        status = kExitFailure;
-        break;
+    ResultsFile pairFiles[2];
+    for (std::size_t s = 0; s < scenarios.size() && status == 0; ++s) {
+      BenchOptions one = options;
+      one.scenarios = {scenarios[s]};
+      for (int turn = 0; turn < 2 && status == 0; ++turn) {
+        const int which = static_cast<int>((pair + s + turn) % 2);
+        Side &side = sides[which];
+        const std::string stem =
+            (directory / (std::string(side.label) + "-" + std::to_string(process))).string();
+        std::fprintf(stderr, "korvale-bench: process %d of %d, %s side, %s\n", ++process, processes,
+                     side.label, scenarios[s].c_str());
+        std::string error, text;
+        ResultsFile file;
+        if (!RunChild(side, ChildArguments(one, stem + ".json"), stem + ".log", error) ||
+            !ReadFile(stem + ".json", text) || !ReadResultsJson(text, file, error)) {
+          std::fprintf(stderr, "korvale-bench: the %s side's process (%s) failed: %s\n", side.label,
+                       side.program.c_str(), error.empty() ? "no result" : error.c_str());
+          status = kExitFailure;
+          break;
+        }
+        Append(pairFiles[which], std::move(file), s == 0);
       }
-      side.files.push_back(std::move(file));
     }
+    for (int which = 0; which < 2 && status == 0; ++which)
+      sides[which].files.push_back(std::move(pairFiles[which]));
   }
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);

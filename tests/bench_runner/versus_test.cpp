@@ -1,6 +1,6 @@
 // korvale-bench --versus and --versus-env with the real program on both sides, a few frames each:
-// the processes alternate, their results are paired case by case into the comparison, and the
-// temporary results are gone afterwards. No figure is judged.
+// one process per side and scenario in alternating order, the results paired case by case into the
+// comparison, and the temporary results gone afterwards. No figure is judged.
 #include "report.h"
 
 #include <gtest/gtest.h>
@@ -55,13 +55,18 @@ TEST_F(BenchVersusTest, BothSidesRunAlternatelyAndEveryCaseIsCompared) {
     SCOPED_TRACE(other);
     ASSERT_EQ(Run("--runs=2 --json='" + json + "' " + other), 0) << Slurp(directory_ / "out.txt");
     const std::string out = Slurp(directory_ / "out.txt");
-    // Four processes, this side first, then the other side first in the second pair.
-    const std::size_t first = out.find("process 1 of 4, this side");
-    const std::size_t second = out.find("process 2 of 4, other side");
-    const std::size_t third = out.find("process 3 of 4, other side");
-    const std::size_t fourth = out.find("process 4 of 4, this side");
-    ASSERT_NE(fourth, std::string::npos) << out;
-    EXPECT_TRUE(first < second && second < third && third < fourth) << out;
+    // One process per side and scenario, the side that goes first alternating: A B, B A, B A, A B.
+    const char *const expected[] = {
+        "process 1 of 8, this side, start",   "process 2 of 8, other side, start",
+        "process 3 of 8, other side, look+x", "process 4 of 8, this side, look+x",
+        "process 5 of 8, other side, start",  "process 6 of 8, this side, start",
+        "process 7 of 8, this side, look+x",  "process 8 of 8, other side, look+x",
+    };
+    std::size_t at = 0;
+    for (const char *line : expected) {
+      at = out.find(line, at);
+      ASSERT_NE(at, std::string::npos) << "no '" << line << "' after the one before it in\n" << out;
+    }
 
     ResultsFile file;
     std::string error;
@@ -75,7 +80,7 @@ TEST_F(BenchVersusTest, BothSidesRunAlternatelyAndEveryCaseIsCompared) {
       EXPECT_LE(row.ratio, row.high);
     }
     EXPECT_EQ(compared.size(), 6u);
-    // This side's two processes, one run each, as one result: two blocks per case.
+    // This side's two pairs, one run each, as one result: two blocks per case from each.
     for (const CaseResult &result : file.results)
       EXPECT_EQ(result.blockMs.size(), 4u) << result.scenario << " " << result.method;
   }
