@@ -1,72 +1,86 @@
 #include "options.h"
 
+#include "report.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <getopt.h>
+#include <signal.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
-enum class Id {
-  Help,
-  Version,
-  Size,
-  Frames,
-  Seconds,
-  Warmup,
-  Runs,
-  Method,
-  Scenario,
-  Window,
-  Json,
-  Csv,
-  Svg,
-  Compare,
-  Heap
+// Values of the long options that have no short form.
+enum LongOnly {
+  kWindow = 256,
+  kJson,
+  kCsv,
+  kSvg,
+  kCompare,
+  kForce,
+  kFailOnSlower,
+  kVersus,
+  kVersusEnv,
+  kStartup,
+  kHeap,
 };
 
-struct OptionRule {
-  const char *name;
-  char shortName; // 0: long form only.
-  bool takesValue;
-  Id id;
+// "+": stop at the first argument that is not an option (it is refused, not skipped); ":": report
+// a missing value apart from an unknown option.
+constexpr char kShortOptions[] = "+:hVls:n:b:t:w:r:m:S:";
+
+constexpr option kLongOptions[] = {
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"list", no_argument, nullptr, 'l'},
+    {"size", required_argument, nullptr, 's'},
+    {"frames", required_argument, nullptr, 'n'},
+    {"block", required_argument, nullptr, 'b'},
+    {"seconds", required_argument, nullptr, 't'},
+    {"warmup", required_argument, nullptr, 'w'},
+    {"runs", required_argument, nullptr, 'r'},
+    {"method", required_argument, nullptr, 'm'},
+    {"scenario", required_argument, nullptr, 'S'},
+    {"window", no_argument, nullptr, kWindow},
+    {"json", required_argument, nullptr, kJson},
+    {"csv", required_argument, nullptr, kCsv},
+    {"svg", required_argument, nullptr, kSvg},
+    {"compare", required_argument, nullptr, kCompare},
+    {"force", no_argument, nullptr, kForce},
+    {"fail-on-slower", no_argument, nullptr, kFailOnSlower},
+    {"versus", required_argument, nullptr, kVersus},
+    {"versus-env", required_argument, nullptr, kVersusEnv},
+    {"startup", required_argument, nullptr, kStartup},
+    {"heap", required_argument, nullptr, kHeap},
+    {nullptr, 0, nullptr, 0},
 };
 
-constexpr OptionRule kOptions[] = {
-    {"help", 'h', false, Id::Help},
-    {"version", 'V', false, Id::Version},
-    {"size", 's', true, Id::Size},
-    {"frames", 'n', true, Id::Frames},
-    {"seconds", 't', true, Id::Seconds},
-    {"warmup", 'w', true, Id::Warmup},
-    {"runs", 'r', true, Id::Runs},
-    {"method", 'm', true, Id::Method},
-    {"scenario", 'S', true, Id::Scenario},
-    {"window", 0, false, Id::Window},
-    {"json", 0, true, Id::Json},
-    {"csv", 0, true, Id::Csv},
-    {"svg", 0, true, Id::Svg},
-    {"compare", 0, true, Id::Compare},
-    {"heap", 0, true, Id::Heap},
-};
-
-bool ParseInt(const std::string &text, int low, int &out) {
-  if (text.empty())
+bool ParseInt(const char *text, int low, int high, int &out) {
+  if (text == nullptr || *text == '\0')
     return false;
   char *end = nullptr;
   errno = 0;
-  const long value = std::strtol(text.c_str(), &end, 10);
-  if (errno != 0 || *end != '\0' || value < low || value > 1000000)
+  const long value = std::strtol(text, &end, 10);
+  if (errno != 0 || *end != '\0' || value < low || value > high)
     return false;
   out = static_cast<int>(value);
   return true;
 }
 
-bool ParseSeconds(const std::string &text, double &out) {
-  if (text.empty())
+bool ParseSeconds(const char *text, double &out) {
+  if (text == nullptr || *text == '\0')
     return false;
   char *end = nullptr;
-  const double value = std::strtod(text.c_str(), &end);
+  const double value = std::strtod(text, &end);
   if (*end != '\0' || !std::isfinite(value) || value < 0.0)
     return false;
   out = value;
@@ -79,185 +93,333 @@ bool ParseSize(const std::string &text, int &width, int &height) {
     return false;
   int w = 0;
   int h = 0;
-  if (!ParseInt(text.substr(0, x), 1, w) || !ParseInt(text.substr(x + 1), 1, h) || w > 16384 || h > 16384)
+  if (!ParseInt(text.substr(0, x).c_str(), 1, 16384, w) || !ParseInt(text.substr(x + 1).c_str(), 1, 16384, h))
     return false;
   width = w;
   height = h;
   return true;
 }
 
-// Finds a long option by its name or an unambiguous prefix of it.
-const OptionRule *FindLong(const std::string &name, std::string &error) {
-  const OptionRule *found = nullptr;
-  int matches = 0;
-  for (const OptionRule &rule : kOptions) {
-    if (name == rule.name)
-      return &rule;
-    if (std::strncmp(rule.name, name.c_str(), name.size()) == 0) {
-      found = &rule;
-      ++matches;
-    }
+bool KnownMethod(const std::string &name) {
+  for (const char *method : {"0", "1", "2", "3", "4", "arrays", "vbo", "vbo-full"})
+    if (name == method)
+      return true;
+  return false;
+}
+
+// The option as the user spelled it, for messages: "--frames" or "-n".
+std::string Spelling(int value, const char *argument) {
+  if (argument != nullptr && std::strncmp(argument, "--", 2) == 0) {
+    const char *equals = std::strchr(argument, '=');
+    return equals != nullptr ? std::string(argument, equals) : std::string(argument);
   }
-  if (matches == 1)
-    return found;
-  error = matches == 0 ? "unrecognized option '--" + name + "'" : "option '--" + name + "' is ambiguous";
-  return nullptr;
+  if (value > 0 && value < 256)
+    return std::string("-") + static_cast<char>(value);
+  return argument != nullptr ? argument : "?";
 }
 
-const OptionRule *FindShort(char letter) {
-  for (const OptionRule &rule : kOptions)
-    if (rule.shortName == letter)
-      return &rule;
-  return nullptr;
-}
-
-bool Apply(const OptionRule &rule, const std::string &value, BenchOptions &options, std::string &error) {
-  const std::string label = std::string("--") + rule.name;
-  bool ok = true;
-  switch (rule.id) {
-  case Id::Help:
-  case Id::Version:
-    break;
-  case Id::Size:
-    ok = ParseSize(value, options.width, options.height);
-    break;
-  case Id::Frames:
-    ok = ParseInt(value, 1, options.frames);
-    break;
-  case Id::Seconds:
-    ok = ParseSeconds(value, options.seconds);
-    break;
-  case Id::Warmup:
-    ok = ParseInt(value, 0, options.warmup);
-    break;
-  case Id::Runs:
-    ok = ParseInt(value, 1, options.runs);
-    break;
-  case Id::Method:
-    ok = value == "0" || value == "1" || value == "2" || value == "3" || value == "4" || value == "arrays" ||
-         value == "vbo";
-    if (ok)
-      options.methods.push_back(value);
-    break;
-  case Id::Scenario:
-    ok = !value.empty();
-    if (ok)
-      options.scenarios.push_back(value);
-    break;
-  case Id::Window:
+bool Apply(int value, const char *argument, BenchOptions &options) {
+  const std::string text = argument != nullptr ? argument : "";
+  constexpr int kMost = 1000000;
+  switch (value) {
+  case 's':
+    return ParseSize(text, options.width, options.height);
+  case 'n':
+    return ParseInt(argument, 1, kMost, options.frames);
+  case 'b':
+    return ParseInt(argument, 1, 1000, options.blockFrames);
+  case 't':
+    return ParseSeconds(argument, options.seconds);
+  case 'w':
+    return ParseInt(argument, 0, kMost, options.warmup);
+  case 'r':
+    return ParseInt(argument, 1, kMost, options.runs);
+  case 'm':
+    if (!KnownMethod(text))
+      return false;
+    options.methods.push_back(text);
+    return true;
+  case 'S':
+    if (text.empty())
+      return false;
+    options.scenarios.push_back(text);
+    return true;
+  case kWindow:
     options.window = true;
-    break;
-  case Id::Json:
-    options.jsonPath = value;
-    break;
-  case Id::Csv:
-    options.csvPath = value;
-    break;
-  case Id::Svg:
-    options.svgPath = value;
-    break;
-  case Id::Compare:
-    options.comparePath = value;
-    break;
-  case Id::Heap:
-    ok = value == "on" || value == "off";
-    options.heapPolicy = value == "on";
-    break;
+    return true;
+  case kJson:
+    options.jsonPath = text;
+    return !text.empty();
+  case kCsv:
+    options.csvPath = text;
+    return !text.empty();
+  case kSvg:
+    options.svgPath = text;
+    return !text.empty();
+  case kCompare:
+    options.comparePath = text;
+    return !text.empty();
+  case kForce:
+    options.force = true;
+    return true;
+  case kFailOnSlower:
+    options.failOnSlower = true;
+    return true;
+  case kVersus:
+    options.versusProgram = text;
+    return !text.empty();
+  case kVersusEnv:
+    options.versusEnv.push_back(text); // Its form is checked before the run, with the rest.
+    return true;
+  case kStartup:
+    return ParseInt(argument, 1, 10000, options.startupRuns);
+  case kHeap:
+    if (text != "on" && text != "off")
+      return false;
+    options.heapPolicy = text == "on";
+    return true;
   }
-  if (!ok)
-    error = "invalid argument '" + value + "' for '" + label + "'";
-  return ok;
+  return true; // -h, -V, -l: no value.
 }
 
 } // namespace
 
 ParseOutcome ParseOptions(int argc, const char *const *argv, BenchOptions &options, std::string &error) {
+  // getopt_long wants writable pointers; with "+" it never moves them, and the strings stay argv's.
+  std::vector<char *> arguments;
+  for (int index = 0; index < argc; ++index)
+    arguments.push_back(const_cast<char *>(argv[index]));
+  arguments.push_back(nullptr);
+
   ParseOutcome outcome = ParseOutcome::Run;
-  for (int index = 1; index < argc; ++index) {
-    const std::string argument = argv[index];
-    const OptionRule *rule = nullptr;
-    std::string value;
-    bool haveValue = false;
-    if (argument == "--") {
-      if (index + 1 < argc) {
-        error = std::string("unexpected argument '") + argv[index + 1] + "'";
-        return ParseOutcome::Error;
-      }
+  opterr = 0;
+  optind = 0; // Starts the scan afresh, including inside a cluster left half read.
+  for (;;) {
+    const int previous = optind == 0 ? 1 : optind;
+    const int value = getopt_long(argc, arguments.data(), kShortOptions, kLongOptions, nullptr);
+    if (value == -1)
       break;
-    }
-    if (argument.rfind("--", 0) == 0) {
-      const std::size_t equals = argument.find('=');
-      rule =
-          FindLong(argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2), error);
-      if (rule == nullptr)
-        return ParseOutcome::Error;
-      if (equals != std::string::npos) {
-        if (!rule->takesValue) {
-          error = std::string("option '--") + rule->name + "' doesn't allow an argument";
-          return ParseOutcome::Error;
-        }
-        value = argument.substr(equals + 1);
-        haveValue = true;
-      }
-    } else if (argument.size() >= 2 && argument[0] == '-') {
-      rule = FindShort(argument[1]);
-      if (rule == nullptr || (!rule->takesValue && argument.size() > 2)) {
-        error = "invalid option -- '" + argument.substr(1) + "'";
-        return ParseOutcome::Error;
-      }
-      if (argument.size() > 2) {
-        value = argument.substr(2);
-        haveValue = true;
-      }
-    } else {
-      error = "unexpected argument '" + argument + "'";
+    // The argument this option came from: the one getopt stepped over, or the cluster it is in.
+    const char *from = previous < argc ? argv[previous] : nullptr;
+    if (value == '?') {
+      if (from != nullptr && std::strncmp(from, "--", 2) == 0)
+        error = optopt != 0 ? "option '" + Spelling(optopt, from) + "' doesn't allow an argument"
+                            : "unrecognized or ambiguous option '" + Spelling(0, from) + "'";
+      else
+        error = std::string("invalid option -- '") + static_cast<char>(optopt) + "'";
       return ParseOutcome::Error;
     }
-    if (rule->takesValue && !haveValue) {
-      if (index + 1 >= argc) {
-        error = std::string("option '--") + rule->name + "' requires an argument";
-        return ParseOutcome::Error;
-      }
-      value = argv[++index];
-    }
-    if (!Apply(*rule, value, options, error))
+    if (value == ':') {
+      error = "option '" + Spelling(optopt, from) + "' requires an argument";
       return ParseOutcome::Error;
-    // --help wins over everything after it, --version over what is not help.
-    if (rule->id == Id::Help)
+    }
+    if (!Apply(value, optarg, options)) {
+      error = "invalid argument '" + std::string(optarg != nullptr ? optarg : "") + "' for '" +
+              Spelling(value, from) + "'";
+      return ParseOutcome::Error;
+    }
+    if (value == 'h')
       return ParseOutcome::Help;
-    if (rule->id == Id::Version)
+    if (value == 'V')
       outcome = ParseOutcome::Version;
+    else if (value == 'l' && outcome != ParseOutcome::Version)
+      outcome = ParseOutcome::List;
+  }
+  if (optind < argc) {
+    error = std::string("unexpected argument '") + argv[optind] + "'";
+    return ParseOutcome::Error;
   }
   return outcome;
 }
 
 std::string HelpText(const char *program) {
   return std::string("Usage: ") + program + " [OPTION]...\n" +
-         R"(Frame times of the viewer's four drawing methods, beside two reference paths and the
-floor of an empty frame, in the viewer's own window, scene and frame composition.
-Run from the directory that holds data/.
+         R"(Frame times of the viewer's four drawing methods, beside reference paths and the floor of
+an empty frame, in the viewer's own window, scene and frame composition. The methods of a
+scenario take turns in short blocks, the order rotated every round, so that all of them see the
+same machine; each is reported against the reference that draws the same triangles, with a 95 %
+interval. Run from the directory that holds data/.
 
   -s, --size=WxH         window size in pixels (default 800x600)
-  -n, --frames=N         timed frames per case and run, at most (default 60)
-  -t, --seconds=S        timed seconds per case and run, at most; 0: no limit (default 0.15)
-  -w, --warmup=N         untimed frames before each case (default 3)
-  -r, --runs=N           repetitions, the methods in a rotated order each time (default 3)
-  -m, --method=M         0, 1, 2, 3, 4, arrays or vbo; repeatable (default all; the floor,
-                         method 0, is always measured)
+  -n, --frames=N         timed frames per method, scenario and run, in whole blocks (default 60)
+  -b, --block=N          frames of one method per turn (default 4)
+  -t, --seconds=S        stop a scenario's rounds once they took S seconds per method; 0: no
+                         limit (default 0)
+  -w, --warmup=N         untimed rounds before each scenario's timed ones (default 1)
+  -r, --runs=N           repetitions of the whole schedule in this process; with --versus,
+                         pairs of processes, one run each (default 3)
+  -m, --method=M         0, 1, 2, 3, 4, arrays, vbo or vbo-full; repeatable (default all; the
+                         floor, method 0, is always measured)
   -S, --scenario=NAME    a scenario by name; repeatable (default all)
+  -l, --list             list the scenarios and methods, one line each, and exit
       --window           draw in a real X window (needs DISPLAY) instead of off screen
-      --json=FILE        write the results as JSON
+      --json=FILE        write the results as JSON, every block's figure included
       --csv=FILE         write the results as CSV
-      --svg=FILE         write a chart of the median frame times
-      --compare=OLD.json compare each case's median with an earlier --json result
+      --svg=FILE         write a chart of each method against its baseline, with intervals
+      --compare=OLD.json compare with an earlier --json result: each method's ratio to the
+                         in-run vbo reference, this run against OLD
+      --force            compare even with a result of another window size, renderer or
+                         LP_NUM_THREADS (the table says so)
+      --versus=PROGRAM   run PROGRAM (another korvale-bench) alternately with this one, one
+                         process each per run, and compare case by case
+      --versus-env=NAME=VALUE
+                         set NAME=VALUE for the other side of --versus; repeatable; without
+                         --versus the other side is this program
+      --fail-on-slower   exit with status 3 when any case compares "slower"
+      --startup=N        time N start-ups of the viewer to its first frame against the floor
       --heap=on|off      off: the C library's default heap policy, to measure what it costs
   -h, --help             show this help and exit
   -V, --version          show the version and exit
 
-Methods: 1-4 are the viewer's drawing modes, drawn by its own frame composition; "arrays"
-(glDrawArrays per row from the client arrays) and "vbo" (the same from a vertex buffer object)
-are references outside the viewer, drawing the same rows as modes 2-4; 0 draws no terrain: the
-floor of clear, overlay and swap.
-Scenarios: start, look+x, look-x, look+z, down, top, start-full, flight.
+A comparison calls a case "slower" or "faster" only when its 95 % interval excludes 1 and the
+change exceeds 1 %; otherwise "same". Exit status: 0 done, 1 the run failed, 2 a mistake in
+the options or an input file (found before the first frame), 3 --fail-on-slower found a case
+"slower".
 )";
+}
+
+namespace {
+
+// Writable without touching what is there: an existing file is opened for appending and closed
+// unchanged, a missing one created and removed again.
+bool Writable(const std::string &path, std::string &reason) {
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0) {
+    if (S_ISDIR(status.st_mode)) {
+      reason = "is a directory";
+      return false;
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    close(fd);
+    return true;
+  }
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(path.c_str());
+  return true;
+}
+
+// PROGRAM --version, its output discarded: true when it exits with status 0 within a few seconds.
+bool AnswersVersion(const std::string &program, std::string &reason) {
+  const pid_t child = fork();
+  if (child < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  if (child == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      dup2(null, STDIN_FILENO);
+      dup2(null, STDOUT_FILENO);
+      dup2(null, STDERR_FILENO);
+    }
+    char *const arguments[] = {const_cast<char *>(program.c_str()), const_cast<char *>("--version"), nullptr};
+    execv(program.c_str(), arguments);
+    _exit(127);
+  }
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  for (;;) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child)
+      break;
+    if (done < 0 && errno != EINTR) {
+      reason = std::strerror(errno);
+      return false;
+    }
+    if (Clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      reason = "'--version' did not answer within 10 s";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return true;
+  reason = WIFEXITED(status) ? "'--version' exited with status " + std::to_string(WEXITSTATUS(status))
+                             : "'--version' ended by signal " + std::to_string(WTERMSIG(status));
+  return false;
+}
+
+} // namespace
+
+bool CheckBeforeRun(const BenchOptions &options, std::string &error) {
+  const std::pair<const char *, const std::string *> outputs[] = {
+      {"--json", &options.jsonPath}, {"--csv", &options.csvPath}, {"--svg", &options.svgPath}};
+  for (const auto &[option, path] : outputs) {
+    std::string reason;
+    if (!path->empty() && !Writable(*path, reason)) {
+      error = std::string("cannot write ") + option + " file '" + *path + "': " + reason;
+      return false;
+    }
+  }
+
+  if (!options.comparePath.empty()) {
+    if (Versus(options)) {
+      error = "--compare and --versus cannot be combined: each makes a comparison of its own";
+      return false;
+    }
+    std::ifstream file(options.comparePath, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file) {
+      error = "cannot read --compare file '" + options.comparePath + "': " + std::strerror(errno);
+      return false;
+    }
+    ResultsFile older;
+    std::string reason;
+    if (!ReadResultsJson(text.str(), older, reason)) {
+      error = "--compare file '" + options.comparePath + "': " + reason;
+      return false;
+    }
+    const RunContext &context = older.info.context;
+    const char *threads = std::getenv("LP_NUM_THREADS");
+    const std::string ours = threads != nullptr ? threads : "";
+    if (!options.force && (context.width != options.width || context.height != options.height)) {
+      error = "--compare file '" + options.comparePath + "' was measured at " +
+              std::to_string(context.width) + "x" + std::to_string(context.height) + ", this run at " +
+              std::to_string(options.width) + "x" + std::to_string(options.height) +
+              " (--force compares them anyway)";
+      return false;
+    }
+    if (!options.force && context.threads != ours) {
+      error = "--compare file '" + options.comparePath + "' was measured with LP_NUM_THREADS " +
+              (context.threads.empty() ? "unset" : context.threads) + ", this run with " +
+              (ours.empty() ? "unset" : ours) + " (--force compares them anyway)";
+      return false;
+    }
+  }
+
+  if (!options.versusProgram.empty()) {
+    const std::string &program = options.versusProgram;
+    struct stat status;
+    std::string reason;
+    if (stat(program.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        access(program.c_str(), X_OK) != 0) {
+      error = "--versus program '" + program + "' is not an executable file";
+      return false;
+    }
+    if (!AnswersVersion(program, reason)) {
+      error = "--versus program '" + program + "' does not run: " + reason;
+      return false;
+    }
+  }
+  for (const std::string &setting : options.versusEnv) {
+    const std::size_t equals = setting.find('=');
+    if (equals == std::string::npos || equals == 0) {
+      error = "--versus-env '" + setting + "' is not of the form NAME=VALUE";
+      return false;
+    }
+  }
+  return true;
 }

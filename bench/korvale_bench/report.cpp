@@ -1,15 +1,20 @@
 #include "report.h"
 
-#include "json.h"
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
+
+using nlohmann::json;
 
 namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// The file's mark: a reader refuses JSON that does not carry it, and a version it does not know.
+constexpr char kFormat[] = "korvale-bench results";
+constexpr int kFormatVersion = 2;
 
 std::string XmlEscape(const std::string &text) {
   std::string out;
@@ -20,6 +25,8 @@ std::string XmlEscape(const std::string &text) {
       out += "&gt;";
     else if (c == '&')
       out += "&amp;";
+    else if (c == '"')
+      out += "&quot;";
     else
       out += c;
   }
@@ -28,13 +35,15 @@ std::string XmlEscape(const std::string &text) {
 
 std::string Number(double value, const char *format = "%.6g") {
   if (!std::isfinite(value))
-    return "null";
+    return "";
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
 }
 
-std::string CsvNumber(double value) { return std::isfinite(value) ? Number(value) : ""; }
+std::string Cell(double value, const char *format) {
+  return std::isfinite(value) ? Number(value, format) : std::string("-");
+}
 
 const CaseResult *Find(const std::vector<CaseResult> &results, const std::string &scenario,
                        const std::string &method) {
@@ -52,290 +61,585 @@ std::vector<std::string> ScenariosInOrder(const std::vector<CaseResult> &results
   return names;
 }
 
-double Ratio(double numerator, const CaseResult *denominator) {
-  if (denominator == nullptr || !(denominator->frame.median > 0.0))
+// The interval's half widths relative to its ratio, the wider side.
+double RelativeHalfWidth(const RatioInterval &interval) {
+  if (!std::isfinite(interval.ratio) || !std::isfinite(interval.low) || !std::isfinite(interval.high) ||
+      interval.ratio <= 0.0)
     return kNone;
-  return numerator / denominator->frame.median;
+  return std::max(interval.high / interval.ratio - 1.0, 1.0 - interval.low / interval.ratio);
 }
 
-std::string Text(const std::string &value) { return value.empty() ? "null" : JsonQuote(value); }
+std::string IntervalText(const RatioInterval &interval) {
+  if (!std::isfinite(interval.ratio))
+    return "-";
+  if (!std::isfinite(interval.low))
+    return Number(interval.ratio, "%.3f") + " [-]";
+  return Number(interval.ratio, "%.3f") + " [" + Number(interval.low, "%.3f") + "," +
+         Number(interval.high, "%.3f") + "]";
+}
 
-std::string Cell(double value, const char *format) {
-  return std::isfinite(value) ? Number(value, format) : std::string("-");
+// --- JSON -------------------------------------------------------------------------------------------
+
+// NaN is written as null (nlohmann does so for any non-finite number); a text left empty as null.
+json Text(const std::string &text) { return text.empty() ? json(nullptr) : json(text); }
+
+json IntervalJson(const RatioInterval &interval) {
+  return {{"ratio", interval.ratio}, {"low", interval.low}, {"high", interval.high}};
+}
+
+json ContextJson(const RunContext &c) {
+  return {{"utc", c.utc},
+          {"host", c.host},
+          {"kernel", c.kernel},
+          {"load_start", c.loadStart},
+          {"load_end", c.loadEnd},
+          {"cpu_model", c.cpuModel},
+          {"cpus_allowed", c.cpusAllowed},
+          {"renderer", c.renderer},
+          {"gl_version", c.glVersion},
+          {"commit", c.commit},
+          {"build_type", c.buildType},
+          {"width", c.width},
+          {"height", c.height},
+          {"driver", c.driver},
+          {"threads", Text(c.threads)}};
+}
+
+json CaseJson(const CaseResult &r) {
+  return {{"scenario", r.scenario},
+          {"method", r.method},
+          {"frames", r.frame.count},
+          {"mean_ms", r.frame.mean},
+          {"median_ms", r.frame.median},
+          {"p5_ms", r.frame.p5},
+          {"p95_ms", r.frame.p95},
+          {"p99_ms", r.frame.p99},
+          {"min_ms", r.frame.min},
+          {"max_ms", r.frame.max},
+          {"stddev_ms", r.frame.stddev},
+          {"run_medians_ms", r.runMedians},
+          {"median_spread_pct", r.medianSpreadPct},
+          {"compose_ms", r.composeMs},
+          {"finish_ms", r.finishMs},
+          {"swap_ms", r.swapMs},
+          {"triangles_per_frame", r.trianglesPerFrame},
+          {"triangles_per_second", r.trianglesPerSecond},
+          {"span_refresh_us", r.spanRefreshUs},
+          {"span_refreshes", r.spanRefreshes},
+          {"baseline", Text(r.baseline)},
+          {"to_baseline", IntervalJson(r.toBaseline)},
+          {"ratio_to_floor", r.ratioToFloor},
+          {"block_ms", r.blockMs},
+          {"frame_ms", r.frameMs}};
+}
+
+// A strict reading of one document: every accessor checks the type it reads and names the field
+// it failed on. The first failure is kept; later reads return defaults.
+class Reader {
+public:
+  bool ok() const { return error_.empty(); }
+  const std::string &error() const { return error_; }
+
+  void Fail(const std::string &why) {
+    if (error_.empty())
+      error_ = why;
+  }
+
+  const json *Member(const json &object, const char *name, const std::string &where, bool required = true) {
+    const auto found = object.find(name);
+    if (found == object.end()) {
+      if (required)
+        Fail(where + "has no \"" + name + "\"");
+      return nullptr;
+    }
+    return &*found;
+  }
+
+  std::string String(const json &object, const char *name, const std::string &where, bool nullable = false) {
+    const json *value = Member(object, name, where);
+    if (value == nullptr || (nullable && value->is_null()))
+      return "";
+    if (!value->is_string()) {
+      Fail(where + "\"" + name + "\" is not a string");
+      return "";
+    }
+    return value->get<std::string>();
+  }
+
+  // A number, or NaN for null where allowed (how NaN is written).
+  double Real(const json &object, const char *name, const std::string &where, bool nullable = true) {
+    const json *value = Member(object, name, where);
+    if (value == nullptr)
+      return kNone;
+    if (nullable && value->is_null())
+      return kNone;
+    if (!value->is_number()) {
+      Fail(where + "\"" + name + "\" is not a number");
+      return kNone;
+    }
+    return value->get<double>();
+  }
+
+  long long Integer(const json &object, const char *name, const std::string &where, long long low,
+                    long long high) {
+    const json *value = Member(object, name, where);
+    if (value == nullptr)
+      return 0;
+    if (!value->is_number_integer() || value->get<long long>() < low || value->get<long long>() > high) {
+      Fail(where + "\"" + name + "\" is not an integer from " + std::to_string(low) + " to " +
+           std::to_string(high));
+      return 0;
+    }
+    return value->get<long long>();
+  }
+
+  bool Boolean(const json &object, const char *name, const std::string &where) {
+    const json *value = Member(object, name, where);
+    if (value == nullptr)
+      return false;
+    if (!value->is_boolean()) {
+      Fail(where + "\"" + name + "\" is not true or false");
+      return false;
+    }
+    return value->get<bool>();
+  }
+
+  // An array of finite numbers.
+  std::vector<double> Reals(const json &object, const char *name, const std::string &where) {
+    std::vector<double> values;
+    const json *value = Member(object, name, where);
+    if (value == nullptr)
+      return values;
+    if (!value->is_array()) {
+      Fail(where + "\"" + name + "\" is not an array");
+      return values;
+    }
+    for (const json &item : *value) {
+      if (!item.is_number() || !std::isfinite(item.get<double>())) {
+        Fail(where + "\"" + name + "\" holds something other than a number");
+        return values;
+      }
+      values.push_back(item.get<double>());
+    }
+    return values;
+  }
+
+  const json *Object(const json &object, const char *name, const std::string &where) {
+    const json *value = Member(object, name, where);
+    if (value != nullptr && !value->is_object()) {
+      Fail(where + "\"" + name + "\" is not an object");
+      return nullptr;
+    }
+    return value;
+  }
+
+  const json *Array(const json &object, const char *name, const std::string &where, bool required = true) {
+    const json *value = Member(object, name, where, required);
+    if (value != nullptr && !value->is_array()) {
+      Fail(where + "\"" + name + "\" is not an array");
+      return nullptr;
+    }
+    return value;
+  }
+
+  RatioInterval Interval(const json &object, const char *name, const std::string &where) {
+    RatioInterval interval;
+    if (const json *value = Object(object, name, where)) {
+      const std::string inner = where + "\"" + name + "\" ";
+      interval.ratio = Real(*value, "ratio", inner);
+      interval.low = Real(*value, "low", inner);
+      interval.high = Real(*value, "high", inner);
+    }
+    return interval;
+  }
+
+private:
+  std::string error_;
+};
+
+void ReadContext(Reader &in, const json &object, RunContext &c) {
+  const std::string where = "the context ";
+  c.utc = in.String(object, "utc", where);
+  c.host = in.String(object, "host", where);
+  c.kernel = in.String(object, "kernel", where);
+  c.loadStart = in.Real(object, "load_start", where);
+  c.loadEnd = in.Real(object, "load_end", where);
+  c.cpuModel = in.String(object, "cpu_model", where);
+  if (const json *cpus = in.Array(object, "cpus_allowed", where))
+    for (const json &cpu : *cpus) {
+      if (!cpu.is_number_integer() || cpu.get<long long>() < 0 || cpu.get<long long>() > 1 << 20) {
+        in.Fail(where + "\"cpus_allowed\" holds something other than a CPU number");
+        break;
+      }
+      c.cpusAllowed.push_back(cpu.get<int>());
+    }
+  c.renderer = in.String(object, "renderer", where);
+  c.glVersion = in.String(object, "gl_version", where);
+  c.commit = in.String(object, "commit", where);
+  c.buildType = in.String(object, "build_type", where);
+  c.width = static_cast<int>(in.Integer(object, "width", where, 1, 16384));
+  c.height = static_cast<int>(in.Integer(object, "height", where, 1, 16384));
+  c.driver = in.String(object, "driver", where);
+  c.threads = in.String(object, "threads", where, true);
+}
+
+void ReadCase(Reader &in, const json &object, const std::string &where, CaseResult &r) {
+  r.scenario = in.String(object, "scenario", where);
+  r.method = in.String(object, "method", where);
+  const std::string named = in.ok() ? "the result " + r.scenario + "/" + r.method + " " : where;
+  r.frame.count = static_cast<int>(in.Integer(object, "frames", named, 0, 1 << 30));
+  r.frame.mean = in.Real(object, "mean_ms", named);
+  r.frame.median = in.Real(object, "median_ms", named, false);
+  r.frame.p5 = in.Real(object, "p5_ms", named);
+  r.frame.p95 = in.Real(object, "p95_ms", named);
+  r.frame.p99 = in.Real(object, "p99_ms", named);
+  r.frame.min = in.Real(object, "min_ms", named);
+  r.frame.max = in.Real(object, "max_ms", named);
+  r.frame.stddev = in.Real(object, "stddev_ms", named);
+  r.runMedians = in.Reals(object, "run_medians_ms", named);
+  r.medianSpreadPct = in.Real(object, "median_spread_pct", named);
+  r.composeMs = in.Real(object, "compose_ms", named);
+  r.finishMs = in.Real(object, "finish_ms", named);
+  r.swapMs = in.Real(object, "swap_ms", named);
+  r.trianglesPerFrame = static_cast<long>(in.Integer(object, "triangles_per_frame", named, 0, 1LL << 40));
+  r.trianglesPerSecond = in.Real(object, "triangles_per_second", named);
+  r.spanRefreshUs = in.Real(object, "span_refresh_us", named);
+  r.spanRefreshes = static_cast<int>(in.Integer(object, "span_refreshes", named, 0, 1 << 30));
+  r.baseline = in.String(object, "baseline", named, true);
+  r.toBaseline = in.Interval(object, "to_baseline", named);
+  r.ratioToFloor = in.Real(object, "ratio_to_floor", named);
+  r.blockMs = in.Reals(object, "block_ms", named);
+  r.frameMs = in.Reals(object, "frame_ms", named);
+  if (in.ok() && !(std::isfinite(r.frame.median) && r.frame.median >= 0.0))
+    in.Fail(named + "has no usable median");
+  if (in.ok() && r.blockMs.empty())
+    in.Fail(named + "has no block figures");
 }
 
 } // namespace
 
-CaseResult::CaseResult()
-    : spanRefreshUs(kNone), ratioToArrays(kNone), ratioToVbo(kNone), ratioToFloor(kNone) {}
+int Runs(const CaseResult &result) { return std::max<int>(1, static_cast<int>(result.runMedians.size())); }
+
+RunContext::RunContext() : loadStart(kNone), loadEnd(kNone) {}
+
+CaseResult::CaseResult() : spanRefreshUs(kNone), toBaseline{kNone, kNone, kNone}, ratioToFloor(kNone) {}
+
+std::string BaselineOf(const std::string &method) {
+  if (method == "1")
+    return "vbo-full";
+  if (method == "2" || method == "3" || method == "4" || method == "arrays")
+    return "vbo";
+  return "";
+}
 
 void FillRatios(std::vector<CaseResult> &results) {
   for (CaseResult &result : results) {
-    result.ratioToArrays = Ratio(result.frame.median, Find(results, result.scenario, "arrays"));
-    result.ratioToVbo = Ratio(result.frame.median, Find(results, result.scenario, "vbo"));
-    result.ratioToFloor = Ratio(result.frame.median, Find(results, result.scenario, "0"));
+    result.baseline = BaselineOf(result.method);
+    const CaseResult *baseline =
+        result.baseline.empty() ? nullptr : Find(results, result.scenario, result.baseline);
+    result.toBaseline = baseline != nullptr ? PairedRatio(result.blockMs, baseline->blockMs, Runs(result))
+                                            : RatioInterval{kNone, kNone, kNone};
+    const CaseResult *floor = Find(results, result.scenario, "0");
+    result.ratioToFloor =
+        floor != nullptr && floor->frame.median > 0.0 ? result.frame.median / floor->frame.median : kNone;
   }
+}
+
+std::vector<std::string> CollectWarnings(const RunInfo &info, const std::vector<CaseResult> &results) {
+  std::vector<std::string> warnings;
+  for (const CaseResult &r : results) {
+    const double half = RelativeHalfWidth(r.toBaseline);
+    if (std::isfinite(half) && half > 0.05)
+      warnings.push_back(r.scenario + " method " + r.method + ": the interval against " + r.baseline + ", " +
+                         Number(r.toBaseline.low, "%.3f") + " to " + Number(r.toBaseline.high, "%.3f") +
+                         ", is wider than +-5 %");
+  }
+  const std::size_t cpus = info.context.cpusAllowed.size();
+  const std::pair<const char *, double> loads[] = {{"start", info.context.loadStart},
+                                                   {"end", info.context.loadEnd}};
+  for (const auto &[when, load] : loads)
+    if (cpus > 0 && std::isfinite(load) && load > static_cast<double>(cpus))
+      warnings.push_back(std::string("the load average at the ") + when + ", " + Number(load, "%.2f") +
+                         ", is above the " + std::to_string(cpus) +
+                         " CPUs this process may use: the methods shared them with other work");
+  if (!info.swapIntervalGranted)
+    warnings.push_back("swap interval 0 was not granted: a frame may include waiting for the display");
+  return warnings;
 }
 
 void WriteTable(std::FILE *out, const RunInfo &info, const std::vector<CaseResult> &results) {
-  std::fprintf(out, "%s, %s; %s driver, %dx%d, colour %d/%d/%d/%d, depth %d; LP_NUM_THREADS %s, %d CPUs\n",
-               info.renderer.c_str(), info.version.c_str(), info.driver.c_str(), info.width, info.height,
-               info.redBits, info.greenBits, info.blueBits, info.alphaBits, info.depthBits,
-               info.threads.empty() ? "unset" : info.threads.c_str(), info.cpus);
-  std::fprintf(
-      out, "%d runs, %d warm-up frames, at most %d frames or %g s per case and run; swap interval 0 %s\n\n",
-      info.runs, info.warmup, info.frames, info.seconds,
-      info.swapIntervalGranted ? "granted" : "not granted");
-  std::fprintf(out, "%-10s %-6s %6s %7s %7s %7s %7s %7s %6s %6s %7s %7s %6s %6s %6s %6s %6s %6s %7s\n",
-               "scenario", "method", "frames", "mean", "median", "p95", "p99", "min", "sd", "spr%", "tri",
-               "Mtri/s", "comp", "fin", "swap", "/arr", "/vbo", "/floor", "span us");
+  const RunContext &c = info.context;
+  std::fprintf(out, "%s, %s; %s driver, %dx%d, colour %d/%d/%d/%d, depth %d; LP_NUM_THREADS %s, %zu CPUs\n",
+               c.renderer.c_str(), c.glVersion.c_str(), c.driver.c_str(), c.width, c.height, info.redBits,
+               info.greenBits, info.blueBits, info.alphaBits, info.depthBits,
+               c.threads.empty() ? "unset" : c.threads.c_str(), c.cpusAllowed.size());
+  std::fprintf(out,
+               "%d runs of %d warm-up and %d timed rounds, %d frames per block; load %s at the start, %s at "
+               "the end; swap interval 0 %s\n\n",
+               info.runs, info.warmupRounds, info.rounds, info.blockFrames, Cell(c.loadStart, "%.2f").c_str(),
+               Cell(c.loadEnd, "%.2f").c_str(), info.swapIntervalGranted ? "granted" : "not granted");
+  std::fprintf(out, "%-10s %-8s %6s %7s %7s %7s %7s %6s %6s %7s %7s %6s %6s %6s  %-8s %-21s %6s %7s\n",
+               "scenario", "method", "frames", "mean", "median", "p95", "min", "sd", "spr%", "tri", "Mtri/s",
+               "comp", "fin", "swap", "baseline", "/baseline [95 %]", "/floor", "span us");
   for (const CaseResult &r : results) {
     std::fprintf(out,
-                 "%-10s %-6s %6d %7.2f %7.2f %7.2f %7.2f %7.2f %6.2f %6.1f %7ld %7s %6.2f %6.2f %6.2f %6s "
-                 "%6s %6s %7s\n",
+                 "%-10s %-8s %6d %7.2f %7.2f %7.2f %7.2f %6.2f %6.1f %7ld %7s %6.2f %6.2f %6.2f  %-8s %-21s "
+                 "%6s %7s\n",
                  r.scenario.c_str(), r.method.c_str(), r.frame.count, r.frame.mean, r.frame.median,
-                 r.frame.p95, r.frame.p99, r.frame.min, r.frame.stddev, r.medianSpreadPct,
-                 r.trianglesPerFrame, Cell(r.trianglesPerSecond / 1e6, "%.1f").c_str(), r.composeMs,
-                 r.finishMs, r.swapMs, Cell(r.ratioToArrays, "%.2f").c_str(),
-                 Cell(r.ratioToVbo, "%.2f").c_str(), Cell(r.ratioToFloor, "%.2f").c_str(),
-                 Cell(r.spanRefreshUs, "%.2f").c_str());
+                 r.frame.p95, r.frame.min, r.frame.stddev, r.medianSpreadPct, r.trianglesPerFrame,
+                 Cell(r.trianglesPerSecond / 1e6, "%.1f").c_str(), r.composeMs, r.finishMs, r.swapMs,
+                 r.baseline.empty() ? "-" : r.baseline.c_str(), IntervalText(r.toBaseline).c_str(),
+                 Cell(r.ratioToFloor, "%.2f").c_str(), Cell(r.spanRefreshUs, "%.2f").c_str());
   }
   std::fprintf(out,
                "\nms per frame; spr%%: spread of the runs' medians; comp/fin/swap: median ms composing, in "
-               "glFinish, swapping;\n/arr, /vbo, /floor: median over the reference's or the floor's median "
-               "in the same scenario; span us: one span refresh.\n");
+               "glFinish, swapping;\n/baseline: the median of this method's blocks over the baseline's of "
+               "the same rounds, with its 95 %% interval\n(the baseline draws the same triangles: vbo for "
+               "modes 2-4 and arrays, vbo-full for mode 1);\n/floor: median over the floor's median in the "
+               "same scenario; span us: one span refresh.\n");
 }
 
 std::string CsvText(const std::vector<CaseResult> &results) {
-  std::string text = "scenario,method,frames,mean_ms,median_ms,p5_ms,p95_ms,p99_ms,min_ms,max_ms,stddev_ms,"
-                     "median_spread_pct,median_uncertainty,compose_ms,finish_ms,swap_ms,triangles_per_frame,"
-                     "triangles_per_second,ratio_to_arrays,ratio_to_vbo,ratio_to_floor,span_refresh_us,"
-                     "span_refreshes\n";
+  std::string text =
+      "scenario,method,frames,blocks,mean_ms,median_ms,p5_ms,p95_ms,p99_ms,min_ms,max_ms,"
+      "stddev_ms,median_spread_pct,compose_ms,finish_ms,swap_ms,triangles_per_frame,"
+      "triangles_per_second,baseline,ratio_to_baseline,low,high,ratio_to_floor,span_refresh_us,"
+      "span_refreshes\n";
   for (const CaseResult &r : results) {
-    const double fields[] = {r.frame.mean,
-                             r.frame.median,
-                             r.frame.p5,
-                             r.frame.p95,
-                             r.frame.p99,
-                             r.frame.min,
-                             r.frame.max,
-                             r.frame.stddev,
-                             r.medianSpreadPct,
-                             r.uncertainty,
-                             r.composeMs,
-                             r.finishMs,
-                             r.swapMs,
-                             double(r.trianglesPerFrame),
-                             r.trianglesPerSecond,
-                             r.ratioToArrays,
-                             r.ratioToVbo,
-                             r.ratioToFloor,
-                             r.spanRefreshUs};
-    text += r.scenario + "," + r.method + "," + std::to_string(r.frame.count);
-    for (double field : fields)
-      text += "," + CsvNumber(field);
+    text += r.scenario + "," + r.method + "," + std::to_string(r.frame.count) + "," +
+            std::to_string(r.blockMs.size());
+    for (double field : {r.frame.mean, r.frame.median, r.frame.p5, r.frame.p95, r.frame.p99, r.frame.min,
+                         r.frame.max, r.frame.stddev, r.medianSpreadPct, r.composeMs, r.finishMs, r.swapMs,
+                         double(r.trianglesPerFrame), r.trianglesPerSecond})
+      text += "," + Number(field);
+    text += "," + r.baseline;
+    for (double field :
+         {r.toBaseline.ratio, r.toBaseline.low, r.toBaseline.high, r.ratioToFloor, r.spanRefreshUs})
+      text += "," + Number(field);
     text += "," + std::to_string(r.spanRefreshes) + "\n";
   }
   return text;
 }
 
-std::string JsonText(const RunInfo &info, const std::vector<CaseResult> &results) {
-  std::string text = "{\n";
-  text += "  \"renderer\": " + JsonQuote(info.renderer) + ",\n";
-  text += "  \"version\": " + JsonQuote(info.version) + ",\n";
-  text += "  \"bench_version\": " + JsonQuote(info.benchVersion) + ",\n";
-  text += "  \"driver\": " + JsonQuote(info.driver) + ",\n";
-  text += "  \"visual\": {\"red_bits\": " + std::to_string(info.redBits) +
-          ", \"green_bits\": " + std::to_string(info.greenBits) +
-          ", \"blue_bits\": " + std::to_string(info.blueBits) +
-          ", \"alpha_bits\": " + std::to_string(info.alphaBits) +
-          ", \"depth_bits\": " + std::to_string(info.depthBits) +
-          ", \"double_buffered\": " + (info.doubleBuffered ? "true" : "false") + "},\n";
-  text += "  \"width\": " + std::to_string(info.width) + ",\n";
-  text += "  \"height\": " + std::to_string(info.height) + ",\n";
-  text += "  \"threads\": " + Text(info.threads) + ",\n";
-  text += "  \"cpus\": " + std::to_string(info.cpus) + ",\n";
-  text += "  \"cpu_model\": " + JsonQuote(info.cpuModel) + ",\n";
-  text += "  \"commit\": " + JsonQuote(info.commit) + ",\n";
-  text += "  \"build_type\": " + JsonQuote(info.buildType) + ",\n";
-  text +=
-      std::string("  \"swap_interval_granted\": ") + (info.swapIntervalGranted ? "true" : "false") + ",\n";
-  text += std::string("  \"heap_policy\": ") + (info.heapPolicy ? "true" : "false") + ",\n";
-  text += "  \"runs\": " + std::to_string(info.runs) + ",\n";
-  text += "  \"warmup\": " + std::to_string(info.warmup) + ",\n";
-  text += "  \"results\": [";
-  for (std::size_t index = 0; index < results.size(); ++index) {
-    const CaseResult &r = results[index];
-    std::string medians;
-    for (double median : r.runMedians)
-      medians += (medians.empty() ? "" : ", ") + Number(median);
-    text += index == 0 ? "\n" : ",\n";
-    text +=
-        "    {\"scenario\": " + JsonQuote(r.scenario) + ", \"method\": " + JsonQuote(r.method) +
-        ", \"frames\": " + std::to_string(r.frame.count) + ", \"mean_ms\": " + Number(r.frame.mean) +
-        ", \"median_ms\": " + Number(r.frame.median) + ", \"p5_ms\": " + Number(r.frame.p5) +
-        ", \"p95_ms\": " + Number(r.frame.p95) + ", \"p99_ms\": " + Number(r.frame.p99) +
-        ", \"min_ms\": " + Number(r.frame.min) + ", \"max_ms\": " + Number(r.frame.max) +
-        ", \"stddev_ms\": " + Number(r.frame.stddev) + ", \"run_medians_ms\": [" + medians + "]" +
-        ", \"median_spread_pct\": " + Number(r.medianSpreadPct) +
-        ", \"median_uncertainty\": " + Number(r.uncertainty) + ", \"compose_ms\": " + Number(r.composeMs) +
-        ", \"finish_ms\": " + Number(r.finishMs) + ", \"swap_ms\": " + Number(r.swapMs) +
-        ", \"triangles_per_frame\": " + std::to_string(r.trianglesPerFrame) +
-        ", \"triangles_per_second\": " + Number(r.trianglesPerSecond) +
-        ", \"ratio_to_arrays\": " + Number(r.ratioToArrays) + ", \"ratio_to_vbo\": " + Number(r.ratioToVbo) +
-        ", \"ratio_to_floor\": " + Number(r.ratioToFloor) +
-        ", \"span_refresh_us\": " + Number(r.spanRefreshUs) +
-        ", \"span_refreshes\": " + std::to_string(r.spanRefreshes) + "}";
-  }
-  text += "\n  ]\n}\n";
-  return text;
-}
-
 std::string SvgText(const RunInfo &info, const std::vector<CaseResult> &results) {
-  // Bars of the drawing methods and references; the floor is a line across its scenario's group.
-  const char *const barMethods[] = {"1", "2", "3", "4", "arrays", "vbo"};
-  const char *const colours[] = {"#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#9c755f", "#7f7f7f"};
+  // One bar per method that has a baseline: its ratio, the whisker its 95 % interval, a line at 1.
+  const char *const barMethods[] = {"1", "2", "3", "4", "arrays"};
+  const char *const colours[] = {"#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#9c755f"};
+  constexpr int kBars = 5;
   const std::vector<std::string> scenarios = ScenariosInOrder(results);
-  const int barWidth = 14;
-  const int groupWidth = 6 * barWidth + 24;
+  const int barWidth = 16;
+  const int groupWidth = kBars * barWidth + 24;
   const int left = 56, top = 40, plotHeight = 260, bottom = 70;
-  const int width = left + std::max(1, int(scenarios.size())) * groupWidth + 16;
+  const int width = std::max(left + std::max(1, int(scenarios.size())) * groupWidth + 16, left + 5 * 110);
   const int height = top + plotHeight + bottom;
 
-  double highest = 0.0;
+  double highest = 1.0;
   for (const CaseResult &r : results)
-    highest = std::max(highest, r.frame.p95);
+    for (double value : {r.toBaseline.ratio, r.toBaseline.high})
+      if (std::isfinite(value))
+        highest = std::max(highest, value);
   // A round top for the axis: 1, 2 or 5 times a power of ten.
-  double step = std::pow(10.0, std::floor(std::log10(std::max(highest, 1e-3) / 5.0)));
+  double step = std::pow(10.0, std::floor(std::log10(highest / 5.0)));
   for (double factor : {1.0, 2.0, 5.0, 10.0})
     if (highest / (step * factor) <= 6.0) {
       step *= factor;
       break;
     }
   const double axisTop = step * std::ceil(highest / step + 1e-9);
-  auto y = [&](double ms) { return top + plotHeight - plotHeight * std::min(ms, axisTop) / axisTop; };
+  auto y = [&](double ratio) {
+    return Number(top + plotHeight - plotHeight * std::clamp(ratio, 0.0, axisTop) / axisTop, "%.1f");
+  };
 
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
                     "\" height=\"" + std::to_string(height) +
                     "\" font-family=\"sans-serif\" font-size=\"11\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + std::to_string(left) + "\" y=\"16\" font-size=\"13\">Median frame time (ms), " +
-         std::to_string(info.width) + "x" + std::to_string(info.height) + ", " + XmlEscape(info.renderer) +
-         "</text>\n";
+  svg += "<text x=\"" + std::to_string(left) + "\" y=\"16\" font-size=\"13\">Frame time over the baseline, " +
+         std::to_string(info.context.width) + "x" + std::to_string(info.context.height) + ", " +
+         XmlEscape(info.context.renderer) + "</text>\n";
   svg += "<text x=\"" + std::to_string(left) +
-         "\" y=\"30\" fill=\"#555\">whiskers p5-p95, tick p99; dashed red: the floor (method 0)</text>\n";
+         "\" y=\"30\" fill=\"#555\">whiskers: 95 % interval; baseline vbo, for mode 1 vbo-full (the same "
+         "triangles); dashed: 1</text>\n";
   for (double tick = 0.0; tick <= axisTop + 1e-9; tick += step) {
     svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(width - 16) + "\" y1=\"" +
-           Number(y(tick), "%.1f") + "\" y2=\"" + Number(y(tick), "%.1f") + "\" stroke=\"#ddd\"/>";
-    svg += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + Number(y(tick) + 4, "%.1f") +
+           y(tick) + "\" y2=\"" + y(tick) + "\" stroke=\"#ddd\"/>";
+    svg += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + Number(std::stod(y(tick)) + 4, "%.1f") +
            "\" text-anchor=\"end\">" + Number(tick, "%g") + "</text>\n";
   }
+  svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(width - 16) + "\" y1=\"" +
+         y(1.0) + "\" y2=\"" + y(1.0) + "\" stroke=\"#d62728\" stroke-dasharray=\"4 2\"/>\n";
   for (std::size_t s = 0; s < scenarios.size(); ++s) {
     const int x0 = left + int(s) * groupWidth + 12;
-    for (int m = 0; m < 6; ++m) {
+    for (int m = 0; m < kBars; ++m) {
       const CaseResult *r = Find(results, scenarios[s], barMethods[m]);
-      if (r == nullptr)
+      if (r == nullptr || !std::isfinite(r->toBaseline.ratio))
         continue;
       const int x = x0 + m * barWidth;
-      const double centre = x + (barWidth - 2) / 2.0;
-      svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + Number(y(r->frame.median), "%.1f") +
-             "\" width=\"" + std::to_string(barWidth - 2) + "\" height=\"" +
-             Number(y(0) - y(r->frame.median), "%.1f") + "\" fill=\"" + colours[m] + "\"/>";
-      svg += "<line x1=\"" + Number(centre, "%.1f") + "\" x2=\"" + Number(centre, "%.1f") + "\" y1=\"" +
-             Number(y(r->frame.p5), "%.1f") + "\" y2=\"" + Number(y(r->frame.p95), "%.1f") +
-             "\" stroke=\"black\"/>";
-      if (r->frame.p99 <= axisTop) // Off the chart: left out rather than drawn at its top.
-        svg += "<line x1=\"" + Number(centre - 3, "%.1f") + "\" x2=\"" + Number(centre + 3, "%.1f") +
-               "\" y1=\"" + Number(y(r->frame.p99), "%.1f") + "\" y2=\"" + Number(y(r->frame.p99), "%.1f") +
-               "\" stroke=\"black\"/>\n";
+      const std::string centre = Number(x + (barWidth - 2) / 2.0, "%.1f");
+      svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + y(r->toBaseline.ratio) + "\" width=\"" +
+             std::to_string(barWidth - 2) + "\" height=\"" +
+             Number(std::stod(y(0.0)) - std::stod(y(r->toBaseline.ratio)), "%.1f") + "\" fill=\"" +
+             colours[m] + "\"><title>" + XmlEscape(r->scenario) + " method " + r->method + ": " +
+             IntervalText(r->toBaseline) + " x " + r->baseline + "</title></rect>";
+      if (std::isfinite(r->toBaseline.low))
+        svg += "<line x1=\"" + centre + "\" x2=\"" + centre + "\" y1=\"" + y(r->toBaseline.low) + "\" y2=\"" +
+               y(r->toBaseline.high) + "\" stroke=\"black\" stroke-width=\"1.5\"/>";
+      svg += "\n";
     }
-    if (const CaseResult *floor = Find(results, scenarios[s], "0")) {
-      svg += "<line x1=\"" + std::to_string(x0 - 4) + "\" x2=\"" + std::to_string(x0 + 6 * barWidth + 2) +
-             "\" y1=\"" + Number(y(floor->frame.median), "%.1f") + "\" y2=\"" +
-             Number(y(floor->frame.median), "%.1f") +
-             "\" stroke=\"#d62728\" stroke-width=\"2\" stroke-dasharray=\"4 2\"/>\n";
-    }
-    svg += "<text x=\"" + std::to_string(x0 + 3 * barWidth) + "\" y=\"" +
+    svg += "<text x=\"" + std::to_string(x0 + kBars * barWidth / 2) + "\" y=\"" +
            std::to_string(top + plotHeight + 16) + "\" text-anchor=\"middle\">" + XmlEscape(scenarios[s]) +
            "</text>\n";
   }
   svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(left) + "\" y1=\"" +
          std::to_string(top) + "\" y2=\"" + std::to_string(top + plotHeight) + "\" stroke=\"black\"/>\n";
-  for (int m = 0; m < 6; ++m) {
-    const int x = left + m * 90;
+  for (int m = 0; m < kBars; ++m) {
+    const int x = left + m * 110;
     const int legendY = top + plotHeight + 40;
     svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(legendY - 9) +
            "\" width=\"10\" height=\"10\" fill=\"" + colours[m] + "\"/><text x=\"" + std::to_string(x + 14) +
            "\" y=\"" + std::to_string(legendY) + "\">" +
-           (m < 4 ? std::string("mode ") + barMethods[m] : std::string(barMethods[m]) + " (ref.)") +
-           "</text>\n";
+           (m < 4 ? std::string("mode ") + barMethods[m] : std::string(barMethods[m])) + " / " +
+           BaselineOf(barMethods[m]) + "</text>\n";
   }
   svg += "</svg>\n";
   return svg;
 }
 
-bool ReadResultsJson(const std::string &text, std::vector<CaseResult> &results, std::string &error) {
-  JsonValue document;
-  if (!ParseJson(text, document, error))
-    return false;
-  const JsonValue *list = document.Find("results");
-  if (list == nullptr || list->type != JsonValue::Type::Array) {
-    error = "no \"results\" array";
+std::string JsonText(const ResultsFile &file) {
+  const RunInfo &info = file.info;
+  json document = {{"format", kFormat},
+                   {"format_version", kFormatVersion},
+                   {"bench_version", info.benchVersion},
+                   {"context", ContextJson(info.context)},
+                   {"visual",
+                    {{"red_bits", info.redBits},
+                     {"green_bits", info.greenBits},
+                     {"blue_bits", info.blueBits},
+                     {"alpha_bits", info.alphaBits},
+                     {"depth_bits", info.depthBits},
+                     {"double_buffered", info.doubleBuffered}}},
+                   {"swap_interval_granted", info.swapIntervalGranted},
+                   {"heap_policy", info.heapPolicy},
+                   {"runs", info.runs},
+                   {"rounds", info.rounds},
+                   {"warmup_rounds", info.warmupRounds},
+                   {"block_frames", info.blockFrames},
+                   {"warnings", info.warnings}};
+  json cases = json::array();
+  for (const CaseResult &r : file.results)
+    cases.push_back(CaseJson(r));
+  document["results"] = std::move(cases);
+  json rows = json::array();
+  for (const ComparisonRow &row : file.comparison)
+    rows.push_back({{"scenario", row.scenario},
+                    {"method", row.method},
+                    {"ratio", row.ratio},
+                    {"low", row.low},
+                    {"high", row.high},
+                    {"verdict", VerdictName(row.verdict)},
+                    {"this_median_ms", row.thisMedian},
+                    {"other_median_ms", row.otherMedian}});
+  document["comparison"] = std::move(rows);
+  // Invalid UTF-8 in a text from the system (a host name, a renderer) is replaced, not thrown at.
+  return document.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+}
+
+bool ReadResultsJson(const std::string &text, ResultsFile &file, std::string &error) {
+  json document;
+  try {
+    document = json::parse(text);
+  } catch (const json::exception &problem) {
+    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its prefix;
+    // a number too large for a double comes as out_of_range.
+    const std::string what = problem.what();
+    const std::size_t start = what.find("] ");
+    error = "not valid JSON: " + (start == std::string::npos ? what : what.substr(start + 2));
     return false;
   }
-  results.clear();
-  for (const JsonValue &item : list->items) {
-    const JsonValue *scenario = item.Find("scenario");
-    const JsonValue *method = item.Find("method");
-    const JsonValue *median = item.Find("median_ms");
-    if (scenario == nullptr || method == nullptr || median == nullptr ||
-        scenario->type != JsonValue::Type::String || method->type != JsonValue::Type::String ||
-        median->type != JsonValue::Type::Number) {
-      error = "a result without scenario, method or median_ms";
-      return false;
+  if (!document.is_object() || document.find("format") == document.end() || document["format"] != kFormat) {
+    error = "not a korvale-bench result (no \"format\": \"" + std::string(kFormat) + "\")";
+    return false;
+  }
+  if (document.find("format_version") == document.end() || document["format_version"] != kFormatVersion) {
+    error = "a korvale-bench result of another format version (this bench reads version " +
+            std::to_string(kFormatVersion) + ")";
+    return false;
+  }
+
+  Reader in;
+  ResultsFile read;
+  RunInfo &info = read.info;
+  const std::string top = "the file ";
+  info.benchVersion = in.String(document, "bench_version", top);
+  if (const json *context = in.Object(document, "context", top))
+    ReadContext(in, *context, info.context);
+  if (const json *visual = in.Object(document, "visual", top)) {
+    const std::string where = "\"visual\" ";
+    info.redBits = static_cast<int>(in.Integer(*visual, "red_bits", where, 0, 64));
+    info.greenBits = static_cast<int>(in.Integer(*visual, "green_bits", where, 0, 64));
+    info.blueBits = static_cast<int>(in.Integer(*visual, "blue_bits", where, 0, 64));
+    info.alphaBits = static_cast<int>(in.Integer(*visual, "alpha_bits", where, 0, 64));
+    info.depthBits = static_cast<int>(in.Integer(*visual, "depth_bits", where, 0, 64));
+    info.doubleBuffered = in.Boolean(*visual, "double_buffered", where);
+  }
+  info.swapIntervalGranted = in.Boolean(document, "swap_interval_granted", top);
+  info.heapPolicy = in.Boolean(document, "heap_policy", top);
+  info.runs = static_cast<int>(in.Integer(document, "runs", top, 0, 1 << 30));
+  info.rounds = static_cast<int>(in.Integer(document, "rounds", top, 0, 1 << 30));
+  info.warmupRounds = static_cast<int>(in.Integer(document, "warmup_rounds", top, 0, 1 << 30));
+  info.blockFrames = static_cast<int>(in.Integer(document, "block_frames", top, 0, 1 << 30));
+  if (const json *warnings = in.Array(document, "warnings", top))
+    for (const json &warning : *warnings) {
+      if (!warning.is_string()) {
+        in.Fail("\"warnings\" holds something other than a text");
+        break;
+      }
+      info.warnings.push_back(warning.get<std::string>());
     }
-    CaseResult result;
-    result.scenario = scenario->text;
-    result.method = method->text;
-    result.frame.median = median->number;
-    if (const JsonValue *uncertainty = item.Find("median_uncertainty"))
-      if (uncertainty->type == JsonValue::Type::Number)
-        result.uncertainty = uncertainty->number;
-    results.push_back(result);
+  if (const json *results = in.Array(document, "results", top)) {
+    if (results->empty())
+      in.Fail("\"results\" is empty");
+    for (std::size_t index = 0; index < results->size() && in.ok(); ++index) {
+      const json &item = (*results)[index];
+      const std::string where = "result " + std::to_string(index + 1) + " ";
+      if (!item.is_object()) {
+        in.Fail(where + "is not an object");
+        break;
+      }
+      CaseResult result;
+      ReadCase(in, item, where, result);
+      read.results.push_back(std::move(result));
+    }
   }
+  if (const json *rows = in.Array(document, "comparison", top, false))
+    for (std::size_t index = 0; index < rows->size() && in.ok(); ++index) {
+      const json &item = (*rows)[index];
+      const std::string where = "comparison " + std::to_string(index + 1) + " ";
+      if (!item.is_object()) {
+        in.Fail(where + "is not an object");
+        break;
+      }
+      ComparisonRow row;
+      row.scenario = in.String(item, "scenario", where);
+      row.method = in.String(item, "method", where);
+      row.ratio = in.Real(item, "ratio", where);
+      row.low = in.Real(item, "low", where);
+      row.high = in.Real(item, "high", where);
+      const std::string verdict = in.String(item, "verdict", where);
+      if (verdict == "slower")
+        row.verdict = Verdict::Slower;
+      else if (verdict == "faster")
+        row.verdict = Verdict::Faster;
+      else if (verdict != "same" && in.ok())
+        in.Fail(where + "\"verdict\" is not same, slower or faster");
+      row.thisMedian = in.Real(item, "this_median_ms", where);
+      row.otherMedian = in.Real(item, "other_median_ms", where);
+      read.comparison.push_back(row);
+    }
+  if (!in.ok()) {
+    error = in.error();
+    return false;
+  }
+  file = std::move(read);
   return true;
-}
-
-std::vector<CompareRow> CompareResults(const std::vector<CaseResult> &older,
-                                       const std::vector<CaseResult> &newer) {
-  std::vector<CompareRow> rows;
-  for (const CaseResult &current : newer) {
-    const CaseResult *before = Find(older, current.scenario, current.method);
-    if (before == nullptr)
-      continue;
-    CompareRow row;
-    row.scenario = current.scenario;
-    row.method = current.method;
-    row.oldMedian = before->frame.median;
-    row.newMedian = current.frame.median;
-    row.comparison =
-        Compare(before->frame.median, before->uncertainty, current.frame.median, current.uncertainty);
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-void WriteCompareTable(std::FILE *out, const std::vector<CompareRow> &rows) {
-  std::fprintf(out, "\n%-10s %-6s %9s %9s %15s  %s\n", "scenario", "method", "old ms", "new ms", "new/old",
-               "change");
-  for (const CompareRow &row : rows) {
-    const char *verdict = row.comparison.verdict > 0   ? "slower"
-                          : row.comparison.verdict < 0 ? "faster"
-                                                       : "within noise";
-    std::fprintf(out, "%-10s %-6s %9.3f %9.3f %7.3f +- %5.3f  %s\n", row.scenario.c_str(), row.method.c_str(),
-                 row.oldMedian, row.newMedian, row.comparison.ratio, row.comparison.uncertainty, verdict);
-  }
-  std::fprintf(out,
-               "new/old +- its standard uncertainty; a change counts when it exceeds twice that and %g%%.\n",
-               kNoiseFloor * 100);
 }

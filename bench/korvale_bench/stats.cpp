@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 double Quantile(const std::vector<double> &sorted, double q) {
   if (sorted.empty())
@@ -46,37 +48,168 @@ double MedianSpreadPercent(const std::vector<double> &runMedians) {
   return middle > 0.0 ? 100.0 * (*high - *low) / middle : 0.0;
 }
 
-double MedianUncertainty(const std::vector<double> &runMedians, const std::vector<double> &allSamples) {
-  std::vector<double> sorted = allSamples;
-  std::sort(sorted.begin(), sorted.end());
-  const double median = Quantile(sorted, 0.5);
-  if (sorted.empty() || median <= 0.0)
-    return 0.0;
-  std::vector<double> deviations;
-  deviations.reserve(sorted.size());
-  for (double value : sorted)
-    deviations.push_back(std::fabs(value - median));
-  std::sort(deviations.begin(), deviations.end());
-  const double sigma = 1.4826 * Quantile(deviations, 0.5);
-  double relative = 1.2533 * sigma / std::sqrt(static_cast<double>(sorted.size())) / median;
+namespace {
 
-  if (runMedians.size() >= 2) {
-    const Summary runs = Summarize(runMedians);
-    if (runs.mean > 0.0)
-      relative = std::max(relative, runs.stddev / std::sqrt(static_cast<double>(runs.count)) / runs.mean);
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
+
+// The values split into `runs` consecutive groups of equal length, each without the unusable
+// values; one group where they do not split evenly. Empty groups are left out.
+std::vector<std::vector<double>> Groups(const std::vector<double> &values, int runs) {
+  const std::size_t count =
+      runs > 1 && values.size() % static_cast<std::size_t>(runs) == 0 ? static_cast<std::size_t>(runs) : 1;
+  const std::size_t length = values.size() / count;
+  std::vector<std::vector<double>> groups;
+  for (std::size_t g = 0; g < count; ++g) {
+    std::vector<double> group;
+    for (std::size_t i = g * length; i < (g + 1) * length; ++i)
+      if (Usable(values[i]))
+        group.push_back(values[i]);
+    if (!group.empty())
+      groups.push_back(std::move(group));
   }
-  return relative;
+  return groups;
 }
 
-Comparison Compare(double oldMedian, double oldRelativeUncertainty, double newMedian,
-                   double newRelativeUncertainty) {
-  Comparison comparison;
-  if (!(oldMedian > 0.0) || !(newMedian > 0.0))
-    return comparison;
-  comparison.ratio = newMedian / oldMedian;
-  comparison.uncertainty = comparison.ratio * std::hypot(oldRelativeUncertainty, newRelativeUncertainty);
-  const double change = comparison.ratio - 1.0;
-  if (std::fabs(change) > 2.0 * comparison.uncertainty && std::fabs(change) > kNoiseFloor)
-    comparison.verdict = change > 0.0 ? 1 : -1;
-  return comparison;
+std::size_t Total(const std::vector<std::vector<double>> &groups) {
+  std::size_t total = 0;
+  for (const std::vector<double> &group : groups)
+    total += group.size();
+  return total;
+}
+
+// The median of values, which it reorders.
+double MedianOf(std::vector<double> &values) {
+  std::sort(values.begin(), values.end());
+  return Quantile(values, 0.5);
+}
+
+double MedianOfAll(const std::vector<std::vector<double>> &groups) {
+  std::vector<double> all;
+  for (const std::vector<double> &group : groups)
+    all.insert(all.end(), group.begin(), group.end());
+  return MedianOf(all);
+}
+
+// A fixed-seed generator: the same samples give the same interval in every run and on every
+// machine (mt19937_64's output is fixed by the standard; the distributions' are not).
+class Resampler {
+public:
+  // The median of one bootstrap sample: as many groups as there are, drawn with replacement, and
+  // within each drawn group as many values as it holds, drawn with replacement.
+  double Median(const std::vector<std::vector<double>> &groups) {
+    work_.clear();
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      const std::vector<double> &group = groups[Next(groups.size())];
+      for (std::size_t i = 0; i < group.size(); ++i)
+        work_.push_back(group[Next(group.size())]);
+    }
+    return MedianOf(work_);
+  }
+
+private:
+  std::size_t Next(std::size_t count) { return static_cast<std::size_t>(generator_() % count); }
+
+  std::mt19937_64 generator_{0x6b6f7276616c65ULL};
+  std::vector<double> work_;
+};
+
+// The central 95 % of the bootstrap's estimates around the point estimate.
+RatioInterval Around(double ratio, std::vector<double> &estimates) {
+  std::sort(estimates.begin(), estimates.end());
+  RatioInterval interval;
+  interval.ratio = ratio;
+  interval.low = std::min(ratio, Quantile(estimates, 0.025));
+  interval.high = std::max(ratio, Quantile(estimates, 0.975));
+  return interval;
+}
+
+RatioInterval Unknown() { return {kNaN, kNaN, kNaN}; }
+
+} // namespace
+
+RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runs) {
+  std::vector<double> ratios(std::min(a.size(), b.size()));
+  for (std::size_t i = 0; i < ratios.size(); ++i)
+    ratios[i] = Usable(a[i]) && Usable(b[i]) ? a[i] / b[i] : kNaN; // Kept in place for the runs' split.
+  const std::vector<std::vector<double>> groups = Groups(ratios, runs);
+  const std::size_t count = Total(groups);
+  if (count == 0)
+    return Unknown();
+  const double ratio = MedianOfAll(groups);
+  if (count < 2)
+    return {ratio, kNaN, kNaN};
+  Resampler resampler;
+  std::vector<double> estimates;
+  estimates.reserve(kBootstrapResamples);
+  for (int resample = 0; resample < kBootstrapResamples; ++resample)
+    estimates.push_back(resampler.Median(groups));
+  return Around(ratio, estimates);
+}
+
+RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runsA,
+                            int runsB) {
+  const std::vector<std::vector<double>> left = Groups(a, runsA);
+  const std::vector<std::vector<double>> right = Groups(b, runsB);
+  if (left.empty() || right.empty())
+    return Unknown();
+  const double ratio = MedianOfAll(left) / MedianOfAll(right);
+  if (Total(left) < 2 && Total(right) < 2)
+    return {ratio, kNaN, kNaN};
+  Resampler resampler;
+  std::vector<double> estimates;
+  estimates.reserve(kBootstrapResamples);
+  for (int resample = 0; resample < kBootstrapResamples; ++resample) {
+    const double numerator = resampler.Median(left);
+    estimates.push_back(numerator / resampler.Median(right));
+  }
+  return Around(ratio, estimates);
+}
+
+double StudentT95(int degreesOfFreedom) {
+  static const double table[] = {12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+                                 2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086,
+                                 2.080,  2.074, 2.069, 2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042};
+  const int df = std::max(1, degreesOfFreedom);
+  if (df <= 30)
+    return table[df - 1];
+  return 1.96 + 2.5 / df; // Within 0.002 of the exact quantile from 30 degrees of freedom on.
+}
+
+RatioInterval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b) {
+  std::vector<double> logs;
+  for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+    if (Usable(a[i]) && Usable(b[i]))
+      logs.push_back(std::log(a[i] / b[i]));
+  if (logs.empty())
+    return Unknown();
+  const Summary summary = Summarize(logs);
+  const double ratio = std::exp(summary.mean);
+  if (logs.size() < 2)
+    return {ratio, kNaN, kNaN};
+  const double half = StudentT95(summary.count - 1) * summary.stddev / std::sqrt(double(summary.count));
+  return {ratio, std::exp(summary.mean - half), std::exp(summary.mean + half)};
+}
+
+Verdict Judge(const RatioInterval &interval) {
+  if (!std::isfinite(interval.ratio) || !std::isfinite(interval.low) || !std::isfinite(interval.high))
+    return Verdict::Same;
+  if (interval.low > 1.0 && interval.ratio - 1.0 > kNoiseFloor)
+    return Verdict::Slower;
+  if (interval.high < 1.0 && 1.0 - interval.ratio > kNoiseFloor)
+    return Verdict::Faster;
+  return Verdict::Same;
+}
+
+const char *VerdictName(Verdict verdict) {
+  switch (verdict) {
+  case Verdict::Slower:
+    return "slower";
+  case Verdict::Faster:
+    return "faster";
+  case Verdict::Same:
+    break;
+  }
+  return "same";
 }

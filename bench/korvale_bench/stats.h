@@ -1,4 +1,4 @@
-// Statistics of frame times and the comparison of two results: portable, no display needed.
+// Statistics of frame times and ratios between them: portable, no display needed.
 #pragma once
 
 #include <vector>
@@ -26,19 +26,52 @@ Summary Summarize(std::vector<double> samples);
 // one case landed. 0 for fewer than two runs.
 double MedianSpreadPercent(const std::vector<double> &runMedians);
 
-// Relative standard uncertainty of a case's median. The standard error over the runs' medians where
-// there are at least two runs, never below the median's own standard error from the pooled frames
-// (1.2533 x sigma / sqrt(n), sigma estimated robustly as 1.4826 x the median absolute deviation).
-double MedianUncertainty(const std::vector<double> &runMedians, const std::vector<double> &allSamples);
-
-// new / old with its relative uncertainty combined from both, and a verdict: the change counts only
-// when the interval ratio +- 2 x uncertainty excludes 1 and the change exceeds kNoiseFloor.
-struct Comparison {
+// A ratio of frame times with its 95 % interval, low <= ratio <= high. NaN throughout where it
+// could not be estimated (no usable samples); low and high NaN where one sample gives a ratio but
+// no interval.
+struct RatioInterval {
   double ratio = 1.0;
-  double uncertainty = 0.0; // Absolute, on the ratio.
-  int verdict = 0;          // -1 faster, 0 within the noise, +1 slower.
+  double low = 1.0;
+  double high = 1.0;
 };
+
+// Bootstrap resamples behind every interval; the generator's seed is fixed, so the same samples
+// always give the same interval.
+constexpr int kBootstrapResamples = 2000;
+
+// a against b where a[i] and b[i] were measured in the same round (the shorter list sets the
+// count): the median of the per-round ratios a[i] / b[i], its interval from a bootstrap over the
+// rounds. Pairing cancels what a round did to both, such as a burst of load.
+//
+// runs > 1 splits the rounds into that many equal, consecutive runs (when they divide evenly): the
+// bootstrap then draws runs, then rounds within each, so that runs which disagree with each other
+// widen the interval, as a repetition of the whole measurement would show. Rounds of one run are
+// not independent of each other; taken as if they were, the interval comes out too narrow.
+RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runs = 1);
+
+// a against b from two independent sets (two processes or files): median(a) / median(b), its
+// interval from a bootstrap that resamples each side's values on its own; runsA and runsB as runs
+// above, for each side.
+RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runsA = 1,
+                            int runsB = 1);
+
+// a against b from a few independent pairs, such as processes run alternately (a[i] next to
+// b[i]; the shorter list sets the count): the geometric mean of a[i] / b[i], its interval from
+// Student's t on the logarithms. A bootstrap over so few pairs would give an interval far too
+// narrow; t accounts for how little a handful of pairs says about their spread. No interval for
+// fewer than two pairs.
+RatioInterval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b);
+
+// The two-sided 95 % quantile of Student's t with the given degrees of freedom (at least 1).
+double StudentT95(int degreesOfFreedom);
+
+enum class Verdict { Same, Slower, Faster };
+
+// Changes smaller than this fraction are not called, however narrow their interval.
 constexpr double kNoiseFloor = 0.01;
 
-Comparison Compare(double oldMedian, double oldRelativeUncertainty, double newMedian,
-                   double newRelativeUncertainty);
+// A ratio (this / other) counts as a change only when its interval excludes 1 and it differs from
+// 1 by more than kNoiseFloor; above 1 this side is slower.
+Verdict Judge(const RatioInterval &interval);
+
+const char *VerdictName(Verdict verdict); // "same", "slower", "faster"

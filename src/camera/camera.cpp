@@ -43,6 +43,8 @@ POINT Middle(const RECT &rect) { return {(rect.left + rect.right) / 2, (rect.top
 
 } // namespace
 
+CursorSource cameraCursor = {GetCursorPos, SetCursorPos};
+
 POINT CursorHoldPoint() {
   const POINT configured = {DisplaySettings.width / 2, DisplaySettings.height / 2};
   const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
@@ -67,7 +69,7 @@ Camera::Camera() {
   Reset();
   if (CursorHeld()) {
     const POINT hold = CursorHoldPoint();
-    SetCursorPos(hold.x, hold.y);
+    cameraCursor.setPosition(hold.x, hold.y);
   }
 }
 

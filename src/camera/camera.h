@@ -42,3 +42,11 @@ public:
 // to its edge and read as a large offset every pass, so the cursor is held at the middle of the
 // active window's client area as far as it lies on the screen, or at the screen's middle.
 POINT CursorHoldPoint();
+
+// Where the camera reads the cursor and returns it to the hold point: the platform's cursor unless
+// a bench has put its own here (korvale-bench holds it still, so that no frame turns the view).
+struct CursorSource {
+  BOOL (*getPosition)(POINT *point);
+  BOOL (*setPosition)(int x, int y);
+};
+extern CursorSource cameraCursor;

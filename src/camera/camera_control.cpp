@@ -47,9 +47,9 @@ void Camera::HandleInput(float framesPerSecond) {
   if (CursorHeld()) {
     const POINT hold = CursorHoldPoint();
     POINT cursor = hold;
-    if (!TakeCursorHoldResumed() && !GetCursorPos(&cursor))
+    if (!TakeCursorHoldResumed() && !cameraCursor.getPosition(&cursor))
       cursor = hold;
-    SetCursorPos(hold.x, hold.y);
+    cameraCursor.setPosition(hold.x, hold.y);
     yaw = static_cast<float>(cursor.x - hold.x) * kMouseTurn;
     down = static_cast<float>(cursor.y - hold.y) * kMouseTurn; // Screen y grows downward.
   }

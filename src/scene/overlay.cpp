@@ -5,25 +5,17 @@
 #include "core/keys.h"
 #include "core/program_state.h"
 #include "scene/bitmap_font.h"
+#include "terrain/draw_methods.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
 
 namespace {
 
+// The caption of the methods table; none for a mode that draws nothing.
 const char *ModeCaption(int mode) {
-  switch (mode) {
-  case 1:
-    return "Kresli_display - use display list";
-  case 2:
-    return "Kresli_glBegin - direct draw with glBegin..";
-  case 3:
-    return "Kresli_ArrayElement";
-  case 4:
-    return "Kresli_glBegin_ - direct draw with glBegin..";
-  default:
-    return nullptr;
-  }
+  const DrawMethod *method = FindDrawMethod(mode);
+  return method != nullptr ? method->caption : nullptr;
 }
 
 struct HelpLine {

@@ -11,11 +11,6 @@ namespace {
 // Per-cell texture coordinates of mode 2 by vertex index mod 4: neighbouring cells are mirror images.
 constexpr float kCellTexCoords[4][2] = {{0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
 
-// After a failed allocation the terrain may lack some arrays; nothing is drawn from those.
-bool SpansExist(const Terrain &mesh) {
-  return mesh.spanFirst != nullptr && mesh.spanEnd != nullptr && mesh.spanVisible != nullptr;
-}
-
 bool RowDrawn(const Terrain &mesh, int row) {
   return mesh.spanVisible[row] != 0 && mesh.spanFirst[row] < mesh.spanEnd[row];
 }
@@ -23,7 +18,7 @@ bool RowDrawn(const Terrain &mesh, int row) {
 // One strip per drawn row from spanFirst to spanEnd, each vertex submitted by submit(element).
 template <typename SubmitVertex> void DrawRowStrips(Terrain &mesh, SubmitVertex submit) {
   mesh.triangleCount = 0;
-  if (mesh.vertices == nullptr || mesh.texCoords == nullptr || !SpansExist(mesh))
+  if (mesh.vertices == nullptr || mesh.texCoords == nullptr || !mesh.HasSpans())
     return;
   for (int row = 0; row < kTerrainRows; ++row) {
     if (!RowDrawn(mesh, row))
@@ -54,7 +49,7 @@ void Terrain::Kresli_glBegin_() {
 
 void Terrain::Kresli_glBegin() {
   triangleCount = 0;
-  if (vertices == nullptr || groundClasses == nullptr || !SpansExist(*this))
+  if (vertices == nullptr || groundClasses == nullptr || !HasSpans())
     return;
   auto submit = [this](int row, int j) {
     glTexCoord2f(kCellTexCoords[j % 4][0], kCellTexCoords[j % 4][1]);

@@ -33,6 +33,10 @@ public:
   void ComputeRowSpans(Vector3 position, Vector3 direction);
   void TrimRowSpans(float radius, Vector3 position, Vector3 direction);
 
+  // The span arrays exist; they are missing only after a failed allocation, already reported, and
+  // the culled modes then draw nothing.
+  bool HasSpans() const { return spanFirst != nullptr && spanEnd != nullptr && spanVisible != nullptr; }
+
   unsigned int listId; // Display list of the whole mesh.
   float *vertices;     // 256 x 514 x 3: x, y, z of vertex j of row e at element e * 514 + j.
   float *texCoords;    // 256 x 514 x 2: s, t.

@@ -12,21 +12,16 @@ RowSpanArrays SpanArrays(Terrain &terrain) {
   return {terrain.spanFirst, terrain.spanEnd, terrain.spanVisible};
 }
 
-// The span arrays are missing only after a failed allocation, which has already been reported.
-bool HasSpans(const Terrain &terrain) {
-  return terrain.spanFirst != nullptr && terrain.spanEnd != nullptr && terrain.spanVisible != nullptr;
-}
-
 } // namespace
 
 void Terrain::ComputeRowSpans(Vector3 position, Vector3 direction) {
-  if (!HasSpans(*this))
+  if (!HasSpans())
     return;
   ::ComputeRowSpans(SpanArrays(*this), position, direction, Held(kKeyS), Held(VK_SHIFT));
 }
 
 void Terrain::TrimRowSpans(float radius, Vector3 position, Vector3 direction) {
-  if (!HasSpans(*this))
+  if (!HasSpans())
     return;
   ::TrimRowSpans(SpanArrays(*this), radius, position, direction, Held(kKeyS), Held(VK_SHIFT));
 }

@@ -1,16 +1,23 @@
-// korvale-bench itself, off screen for a few frames per case: the files it writes parse and hold
-// every field, the statistics are ordered, and each method drew the triangles it should have. No
-// figure is judged: speeds are reported, not asserted.
-#include "json.h"
+// korvale-bench itself, off screen for a few frames per case: the files it writes read back
+// through its own strict reader and hold every case, each method drew the triangles it should
+// have, and bad input is refused before any frame. No figure is judged: speeds are reported, not
+// asserted.
+#include "options.h"
+#include "report.h"
 #include "visibility/row_spans.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -19,8 +26,10 @@ namespace {
 
 const char *const kScenarios[] = {"start", "look+x", "look-x",     "look+z",
                                   "down",  "top",    "start-full", "flight"};
-const char *const kMethods[] = {"1", "2", "3", "4", "arrays", "vbo", "0"};
+const char *const kMethods[] = {"1", "2", "3", "4", "arrays", "vbo", "vbo-full", "0"};
 constexpr long kWholeMesh = 131072;
+constexpr int kRuns = 2;
+constexpr int kFramesPerRun = 3; // With --block 1: three timed rounds per run.
 
 std::string Slurp(const std::filesystem::path &path) {
   std::ifstream file(path, std::ios::binary);
@@ -60,8 +69,9 @@ protected:
     const std::string files = " --json='" + (directory_ / "a.json").string() + "' --csv='" +
                               (directory_ / "a.csv").string() + "' --svg='" +
                               (directory_ / "a.svg").string() + "'";
-    status_ =
-        RunBench("--frames 3 --warmup 1 --runs 2 --seconds 0 --size 320x240" + files, directory_ / "a.out");
+    status_ = RunBench("--frames " + std::to_string(kFramesPerRun) + " --block 1 --warmup 1 --runs " +
+                           std::to_string(kRuns) + " --size 320x240" + files,
+                       directory_ / "a.out");
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -75,101 +85,105 @@ protected:
 std::filesystem::path KorvaleBenchTest::directory_;
 int KorvaleBenchTest::status_ = -1;
 
-TEST_F(KorvaleBenchTest, JsonHoldsEveryFieldAndEveryCase) {
+TEST_F(KorvaleBenchTest, JsonHoldsTheContextAndEveryCaseBlockByBlock) {
   ASSERT_EQ(status_, 0) << Slurp(directory_ / "a.out");
-  JsonValue document;
+  ResultsFile file;
   std::string error;
-  ASSERT_TRUE(ParseJson(Slurp(directory_ / "a.json"), document, error)) << error;
+  ASSERT_TRUE(ReadResultsJson(Slurp(directory_ / "a.json"), file, error)) << error;
 
-  using Type = JsonValue::Type;
-  const std::pair<const char *, Type> top[] = {
-      {"renderer", Type::String},   {"version", Type::String},
-      {"visual", Type::Object},     {"width", Type::Number},
-      {"height", Type::Number},     {"cpus", Type::Number},
-      {"cpu_model", Type::String},  {"commit", Type::String},
-      {"build_type", Type::String}, {"swap_interval_granted", Type::Bool},
-      {"results", Type::Array}};
-  for (const auto &[name, type] : top) {
-    const JsonValue *field = document.Find(name);
-    ASSERT_NE(field, nullptr) << name;
-    EXPECT_EQ(field->type, type) << name;
-  }
-  const JsonValue *threads = document.Find("threads");
-  ASSERT_NE(threads, nullptr);
-  EXPECT_EQ(threads->type, std::getenv("LP_NUM_THREADS") ? Type::String : Type::Null);
-  EXPECT_EQ(document.Find("width")->number, 320);
-  EXPECT_EQ(document.Find("height")->number, 240);
-  EXPECT_GE(document.Find("cpus")->number, 1);
-  for (const char *bits : {"red_bits", "green_bits", "blue_bits", "alpha_bits", "depth_bits"})
-    ASSERT_NE(document.Find("visual")->Find(bits), nullptr) << bits;
-  EXPECT_GE(document.Find("visual")->Find("depth_bits")->number, 16);
+  const RunContext &c = file.info.context;
+  EXPECT_EQ(c.width, 320);
+  EXPECT_EQ(c.height, 240);
+  EXPECT_EQ(c.utc.size(), std::string("2026-12-25T17:02:03Z").size()) << c.utc;
+  EXPECT_EQ(c.utc.back(), 'Z');
+  EXPECT_FALSE(c.host.empty());
+  EXPECT_FALSE(c.kernel.empty());
+  EXPECT_FALSE(c.renderer.empty());
+  EXPECT_FALSE(c.glVersion.empty());
+  EXPECT_FALSE(c.cpusAllowed.empty());
+  EXPECT_GE(c.loadStart, 0.0);
+  EXPECT_GE(c.loadEnd, 0.0);
+  EXPECT_EQ(c.driver, "offscreen");
+  const char *threads = std::getenv("LP_NUM_THREADS");
+  EXPECT_EQ(c.threads, threads != nullptr ? threads : "");
+  EXPECT_GE(file.info.depthBits, 16);
+  EXPECT_EQ(file.info.runs, kRuns);
+  EXPECT_EQ(file.info.blockFrames, 1);
+  EXPECT_TRUE(file.comparison.empty());
 
   std::set<std::pair<std::string, std::string>> cases;
+  std::map<std::string, std::size_t> blocksOfScenario;
+  std::map<std::string, std::set<long>> culledTriangles; // Per scenario, over the culled methods.
   const long culled = StartPoseTriangles();
   ASSERT_GT(culled, 0);
   ASSERT_LT(culled, kWholeMesh / 4);
-  for (const JsonValue &result : document.Find("results")->items) {
-    for (const char *name :
-         {"frames", "mean_ms", "median_ms", "p95_ms", "p99_ms", "min_ms", "stddev_ms", "median_spread_pct",
-          "compose_ms", "finish_ms", "swap_ms", "triangles_per_frame", "triangles_per_second"}) {
-      const JsonValue *field = result.Find(name);
-      ASSERT_NE(field, nullptr) << name;
-      EXPECT_EQ(field->type, Type::Number) << name;
+  for (const CaseResult &r : file.results) {
+    SCOPED_TRACE(r.scenario + " " + r.method);
+    cases.insert({r.scenario, r.method});
+    // Every method of a scenario has as many blocks as the others, one per timed round.
+    ASSERT_FALSE(r.blockMs.empty());
+    if (blocksOfScenario.count(r.scenario) == 0)
+      blocksOfScenario[r.scenario] = r.blockMs.size();
+    EXPECT_EQ(r.blockMs.size(), blocksOfScenario[r.scenario]);
+    EXPECT_EQ(r.frameMs.size(), std::size_t(r.frame.count));
+    EXPECT_EQ(r.frameMs.size(), r.blockMs.size() * file.info.blockFrames);
+    EXPECT_GE(r.frame.count, kRuns * kFramesPerRun);
+    EXPECT_EQ(r.runMedians.size(), std::size_t(kRuns));
+    EXPECT_GT(r.frame.min, 0.0);
+    EXPECT_LE(r.frame.min, r.frame.median);
+    EXPECT_LE(r.frame.median, r.frame.p95);
+    EXPECT_LE(r.frame.p95, r.frame.p99);
+
+    const bool spans = r.method != "1" && r.method != "vbo-full" && r.method != "0";
+    EXPECT_EQ(std::isfinite(r.spanRefreshUs), spans);
+    // The moving scenario refreshes its spans in every frame of a culled method, in every run.
+    if (r.scenario == "flight" && spans) {
+      EXPECT_EQ(r.spanRefreshes, r.frame.count);
     }
-    const std::string scenario = result.Find("scenario")->text;
-    const std::string method = result.Find("method")->text;
-    SCOPED_TRACE(scenario + " " + method);
-    cases.insert({scenario, method});
-    EXPECT_EQ(result.Find("frames")->number, 6); // 3 frames in each of 2 runs.
-    const double minimum = result.Find("min_ms")->number, median = result.Find("median_ms")->number;
-    const double p95 = result.Find("p95_ms")->number, p99 = result.Find("p99_ms")->number;
-    EXPECT_GT(minimum, 0.0);
-    EXPECT_LE(minimum, median);
-    EXPECT_LE(median, p95);
-    EXPECT_LE(p95, p99);
-    EXPECT_EQ(result.Find("run_medians_ms")->items.size(), 2u);
 
-    const bool spans = method != "1" && method != "0";
-    const JsonValue *span = result.Find("span_refresh_us");
-    ASSERT_NE(span, nullptr);
-    EXPECT_EQ(span->type, spans ? Type::Number : Type::Null);
+    // Each method against the reference that draws the same triangles, with an interval.
+    EXPECT_EQ(r.baseline, BaselineOf(r.method));
+    EXPECT_EQ(std::isfinite(r.toBaseline.ratio), !r.baseline.empty());
+    if (!r.baseline.empty()) {
+      EXPECT_LE(r.toBaseline.low, r.toBaseline.ratio);
+      EXPECT_GE(r.toBaseline.high, r.toBaseline.ratio);
+    }
+    EXPECT_TRUE(std::isfinite(r.ratioToFloor));
 
-    const long triangles = long(result.Find("triangles_per_frame")->number);
-    if (method == "1")
-      EXPECT_EQ(triangles, kWholeMesh);
-    else if (method == "0")
-      EXPECT_EQ(triangles, 0);
-    else if (scenario == "start" || scenario == "top")
-      EXPECT_EQ(triangles, culled); // The top view draws the start pose's spans.
-    else if (scenario == "start-full")
-      EXPECT_EQ(triangles, kWholeMesh);
+    if (r.method == "1" || r.method == "vbo-full")
+      EXPECT_EQ(r.trianglesPerFrame, kWholeMesh);
+    else if (r.method == "0")
+      EXPECT_EQ(r.trianglesPerFrame, 0);
+    else if (r.scenario == "start" || r.scenario == "top")
+      EXPECT_EQ(r.trianglesPerFrame, culled); // The top view draws the start pose's spans.
+    else if (r.scenario == "start-full")
+      EXPECT_EQ(r.trianglesPerFrame, kWholeMesh);
     else
-      EXPECT_GT(triangles, 0);
-    if (method == "0") {
-      EXPECT_EQ(result.Find("ratio_to_floor")->number, 1.0);
-    } else {
-      EXPECT_EQ(result.Find("ratio_to_floor")->type, Type::Number);
-      EXPECT_EQ(result.Find("ratio_to_arrays")->type, Type::Number);
-    }
+      EXPECT_GT(r.trianglesPerFrame, 0);
+    if (spans)
+      culledTriangles[r.scenario].insert(r.trianglesPerFrame);
   }
-  for (const char *scenario : kScenarios)
+  for (const char *scenario : kScenarios) {
+    // The culled methods flew the same poses, so they drew the same triangles.
+    EXPECT_EQ(culledTriangles[scenario].size(), 1u) << scenario;
     for (const char *method : kMethods)
       EXPECT_EQ(cases.count({scenario, method}), 1u) << scenario << " " << method;
+  }
 }
 
-TEST_F(KorvaleBenchTest, CsvAndChartAreWritten) {
+TEST_F(KorvaleBenchTest, CsvChartAndTableAreWritten) {
   ASSERT_EQ(status_, 0) << Slurp(directory_ / "a.out");
   std::istringstream csv(Slurp(directory_ / "a.csv"));
   std::string header, line;
   ASSERT_TRUE(std::getline(csv, header));
-  EXPECT_EQ(header.rfind("scenario,method,frames,mean_ms,median_ms,", 0), 0u);
+  EXPECT_EQ(header.rfind("scenario,method,frames,blocks,", 0), 0u);
   int rows = 0;
   while (std::getline(csv, line)) {
     ++rows;
     EXPECT_EQ(std::count(line.begin(), line.end(), ','), std::count(header.begin(), header.end(), ','))
         << line;
   }
-  EXPECT_EQ(rows, 8 * 7);
+  EXPECT_EQ(rows, 8 * 8);
 
   const std::string svg = Slurp(directory_ / "a.svg");
   EXPECT_EQ(svg.rfind("<svg", 0), 0u);
@@ -180,40 +194,121 @@ TEST_F(KorvaleBenchTest, CsvAndChartAreWritten) {
   // The table on standard output has a line per case.
   const std::string table = Slurp(directory_ / "a.out");
   EXPECT_NE(table.find("start-full 1 "), std::string::npos) << table;
+  EXPECT_NE(table.find("vbo-full"), std::string::npos) << table;
 }
 
-TEST_F(KorvaleBenchTest, CompareReadsAnEarlierResult) {
+TEST_F(KorvaleBenchTest, CompareJudgesEachCaseAndWritesTheComparison) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "b.out";
-  ASSERT_EQ(RunBench("--frames 2 --warmup 0 --runs 1 --seconds 0 --size 320x240 --scenario start --method 1 "
-                     "--compare '" +
-                         (directory_ / "a.json").string() + "'",
+  const std::filesystem::path json = directory_ / "b.json";
+  ASSERT_EQ(RunBench("--frames 3 --block 1 --warmup 0 --runs 1 --size 320x240 --scenario start --method 2 "
+                     "--json='" +
+                         json.string() + "' --compare '" + (directory_ / "a.json").string() + "'",
                      output),
             0)
       << Slurp(output);
   const std::string text = Slurp(output);
-  // Methods 1 and the floor were measured; both appear with a ratio and a verdict.
-  EXPECT_NE(text.find("new/old"), std::string::npos) << text;
-  for (const char *method : {"1", "0"}) {
-    const std::size_t at = text.find(std::string("\nstart      ") + method + " ", text.find("new/old"));
-    ASSERT_NE(at, std::string::npos) << method << "\n" << text;
-    const std::string row = text.substr(at, text.find('\n', at + 1) - at);
-    EXPECT_TRUE(row.find("slower") != std::string::npos || row.find("faster") != std::string::npos ||
-                row.find("within noise") != std::string::npos)
-        << row;
+  ResultsFile file;
+  std::string error;
+  ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
+  // Method 2, the floor and vbo-full (not the yardstick vbo) have a row each, with a verdict.
+  std::set<std::string> compared;
+  for (const ComparisonRow &row : file.comparison) {
+    EXPECT_EQ(row.scenario, "start");
+    compared.insert(row.method);
+    EXPECT_NE(text.find(VerdictName(row.verdict)), std::string::npos);
+  }
+  EXPECT_EQ(compared.count("2"), 1u) << text;
+  EXPECT_EQ(compared.count("0"), 1u) << text;
+  EXPECT_EQ(compared.count("vbo"), 0u) << text;
+}
+
+TEST_F(KorvaleBenchTest, FailOnSlowerExitsWithThreeWhenACaseGotSlower) {
+  ASSERT_EQ(status_, 0);
+  const std::filesystem::path output = directory_ / "d.out";
+  const std::filesystem::path measured = directory_ / "d.json";
+  const std::string arguments = "--frames 12 --block 2 --warmup 1 --runs 2 --size 320x240 --scenario start "
+                                "--method 2 ";
+  ASSERT_EQ(RunBench(arguments + "--json='" + measured.string() + "'", output), 0) << Slurp(output);
+  // The same result as if method 2 had taken a quarter of its time against the vbo reference.
+  nlohmann::json older = nlohmann::json::parse(Slurp(measured));
+  for (nlohmann::json &result : older["results"])
+    if (result["method"] == "2")
+      for (nlohmann::json &block : result["block_ms"])
+        block = block.get<double>() / 4;
+  const std::filesystem::path faster = directory_ / "faster.json";
+  std::ofstream(faster) << older.dump();
+  const std::string compare = arguments + "--compare='" + faster.string() + "'";
+  EXPECT_EQ(RunBench(compare + " --fail-on-slower", output), kExitSlower) << Slurp(output);
+  EXPECT_NE(Slurp(output).find("slower"), std::string::npos);
+  EXPECT_EQ(RunBench(compare, output), 0) << Slurp(output);
+}
+
+TEST_F(KorvaleBenchTest, VersusAnotherEnvironmentComparesCaseByCase) {
+  ASSERT_EQ(status_, 0);
+  const std::filesystem::path output = directory_ / "e.out";
+  const std::filesystem::path json = directory_ / "e.json";
+  ASSERT_EQ(RunBench("--frames 2 --block 1 --warmup 0 --runs 2 --size 320x240 --scenario start --method 2 "
+                     "--versus-env=LP_NUM_THREADS=1 --json='" +
+                         json.string() + "'",
+                     output),
+            0)
+      << Slurp(output);
+  ResultsFile file;
+  std::string error;
+  ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
+  std::set<std::string> compared;
+  for (const ComparisonRow &row : file.comparison) {
+    EXPECT_EQ(row.scenario, "start");
+    EXPECT_TRUE(std::isfinite(row.ratio));
+    compared.insert(row.method);
+  }
+  EXPECT_EQ(compared.count("2"), 1u) << Slurp(output);
+  EXPECT_EQ(compared.count("0"), 1u) << Slurp(output);
+}
+
+TEST_F(KorvaleBenchTest, BadInputIsRefusedBeforeTheFirstFrame) {
+  ASSERT_EQ(status_, 0);
+  const std::filesystem::path output = directory_ / "c.out";
+  const std::string empty = (directory_ / "empty.json").string();
+  std::ofstream(empty) << "{}";
+  const std::string compare = " --compare='" + (directory_ / "a.json").string() + "'";
+  const std::string cases[] = {
+      "--json=/nonexistent-directory/out.json",
+      "--compare='" + empty + "'",
+      "--size 640x480" + compare, // a.json was measured at 320x240.
+      "--versus=/nonexistent-program",
+      "--versus=/bin/false",
+      "--versus-env=LP_NUM_THREADS",
+  };
+  for (const std::string &arguments : cases) {
+    SCOPED_TRACE(arguments);
+    EXPECT_EQ(RunBench("--frames 1 --block 1 " + arguments, output), kExitBadInput);
+    const std::string said = Slurp(output);
+    // One line on standard error, and no table: nothing was drawn.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_EQ(said.find("median"), std::string::npos) << said;
   }
 }
 
-TEST(KorvaleBenchCommandLine, HelpVersionAndMistakes) {
+TEST(KorvaleBenchCommandLine, HelpVersionListAndMistakes) {
   const std::filesystem::path output =
       std::filesystem::temp_directory_path() / ("korvale-bench-cli-" + std::to_string(getpid()));
   EXPECT_EQ(RunBench("--help", output), 0);
   EXPECT_NE(Slurp(output).find("--scenario=NAME"), std::string::npos);
+  EXPECT_EQ(RunBench("-hV", output), 0);
+  EXPECT_NE(Slurp(output).find("--scenario=NAME"), std::string::npos);
   EXPECT_EQ(RunBench("--version", output), 0);
   EXPECT_EQ(Slurp(output).rfind("korvale-bench ", 0), 0u);
-  EXPECT_EQ(RunBench("--frames=none", output), 2);
+  EXPECT_EQ(RunBench("--list", output), 0);
+  const std::string list = Slurp(output);
+  for (const char *name : kScenarios)
+    EXPECT_NE(list.find(name), std::string::npos) << name << "\n" << list;
+  for (const char *name : {"arrays", "vbo-full"})
+    EXPECT_NE(list.find(name), std::string::npos) << name << "\n" << list;
+  EXPECT_EQ(RunBench("--frames=none", output), kExitBadInput);
   EXPECT_NE(Slurp(output).find("--help"), std::string::npos);
-  EXPECT_EQ(RunBench("--scenario=nowhere", output), 2);
+  EXPECT_EQ(RunBench("--scenario=nowhere", output), kExitBadInput);
   std::filesystem::remove(output);
 }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -156,6 +157,30 @@ TEST_F(InstalledViewerTest, PutsTheCommandsDataDesktopEntryIconAndManualPagesInT
     const char side[4] = {0, 0, static_cast<char>(size >> 8), static_cast<char>(size & 255)};
     EXPECT_EQ(png.substr(16, 8), std::string(side, 4) + std::string(side, 4)) << name;
   }
+}
+
+// The installed korvale-bench answers --version and --help, and measures from a directory without
+// data/ on the installed data, writing its result where the user asked, relative to where they were.
+TEST_F(InstalledViewerTest, BenchFindsTheInstalledDataAndWritesWhereTheUserStands) {
+  const fs::path bench = Installed("bin/korvale-bench");
+  if (!fs::exists(bench))
+    GTEST_SKIP() << "korvale-bench is not built in this configuration";
+  ScratchDirectory user("korvale-bench-user");
+  ASSERT_FALSE(user.path.empty());
+  auto run = [&](const std::string &arguments) {
+    const std::string command = "cd '" + user.path + "' && '" + bench.string() + "' " + arguments + " >'" +
+                                user.path + "/out.txt' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  EXPECT_EQ(run("--version"), 0) << ReadText(user.path + "/out.txt");
+  EXPECT_EQ(run("--help"), 0) << ReadText(user.path + "/out.txt");
+  ASSERT_EQ(run("--scenario=start --method=0 --frames=2 --block=1 --warmup=0 --runs=1 --json=result.json"), 0)
+      << ReadText(user.path + "/out.txt");
+  EXPECT_NE(ReadText(user.path + "/result.json").find("korvale-bench results"), std::string::npos);
+  // An output it could not write is refused before the first frame.
+  EXPECT_EQ(run("--scenario=start --json=missing/result.json"), 2);
+  EXPECT_NE(ReadText(user.path + "/out.txt").find("cannot write --json file"), std::string::npos);
 }
 
 // The value of a key of the desktop entry, or nullopt.
