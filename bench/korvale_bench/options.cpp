@@ -247,7 +247,7 @@ interval. Run from the directory that holds data/.
                          limit (default 0)
   -w, --warmup=N         untimed rounds before each scenario's timed ones (default 1)
   -r, --runs=N           repetitions of the whole schedule in this process; with --versus,
-                         pairs of processes, one run each (default 3)
+                         pairs of processes per scenario (default 3)
   -m, --method=M         0, 1, 2, 3, 4, arrays, vbo or vbo-full; repeatable (default all; the
                          floor, method 0, is always measured)
   -S, --scenario=NAME    a scenario by name; repeatable (default all)
@@ -261,7 +261,7 @@ interval. Run from the directory that holds data/.
       --force            compare even with a result of another window size, renderer or
                          LP_NUM_THREADS (the table says so)
       --versus=PROGRAM   run PROGRAM (another korvale-bench) alternately with this one, one
-                         process each per run, and compare case by case
+                         process per side, scenario and run, and compare case by case
       --versus-env=NAME=VALUE
                          set NAME=VALUE for the other side of --versus; repeatable; without
                          --versus the other side is this program
