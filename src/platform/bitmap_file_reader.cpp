@@ -367,6 +367,8 @@ bool DecodeRunLength(Source &source, const Picture &picture, unsigned char *pixe
   }
 }
 
+BitmapAllocator pictureAllocator = std::malloc;
+
 RgbImage *Decode(Source &source) {
   std::vector<unsigned char> head(
       static_cast<std::size_t>(std::min<std::int64_t>(source.Size(), kHeadBytes)));
@@ -382,12 +384,12 @@ RgbImage *Decode(Source &source) {
     return nullptr;
 
   const std::size_t pixelBytes = static_cast<std::size_t>(picture.width) * picture.height * 3;
-  auto *pixels = static_cast<unsigned char *>(std::malloc(pixelBytes));
+  auto *pixels = static_cast<unsigned char *>(pictureAllocator(pixelBytes));
   if (pixels == nullptr)
     return nullptr;
   const bool decoded =
       runLength ? DecodeRunLength(source, picture, pixels) : DecodeRows(source, picture, pixels);
-  auto *image = decoded ? static_cast<RgbImage *>(std::malloc(sizeof(RgbImage))) : nullptr;
+  auto *image = decoded ? static_cast<RgbImage *>(pictureAllocator(sizeof(RgbImage))) : nullptr;
   if (image == nullptr) {
     std::free(pixels);
     return nullptr;
@@ -408,6 +410,12 @@ RgbImage *DecodeCatching(Source &source) {
 }
 
 } // namespace
+
+BitmapAllocator InstallBitmapAllocator(BitmapAllocator allocate) {
+  const BitmapAllocator replaced = pictureAllocator;
+  pictureAllocator = allocate != nullptr ? allocate : std::malloc;
+  return replaced;
+}
 
 RgbImage *DecodeBitmapImage(const void *bytes, std::size_t size) {
   if (bytes == nullptr)

@@ -17,3 +17,11 @@ RgbImage *ReadBitmapImage(const char *path);
 
 // The same reader on the bytes of a file in memory; null when they are no readable BMP.
 RgbImage *DecodeBitmapImage(const void *bytes, std::size_t size);
+
+// Where the reader takes the picture's memory (its pixels and its record): std::malloc unless
+// another is installed, so that a test can see how much a file makes it ask for. What an allocator
+// returns is freed with std::free.
+using BitmapAllocator = void *(*)(std::size_t bytes);
+
+// Installs allocate for the reads from now on (null: std::malloc); returns the one it replaces.
+BitmapAllocator InstallBitmapAllocator(BitmapAllocator allocate);

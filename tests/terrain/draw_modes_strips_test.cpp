@@ -1,12 +1,13 @@
-// The strips that modes 2 to 4 issue for single rows, vertex by vertex. The program is linked
-// with the GL entry points the modes use wrapped (--wrap): each call is recorded and then passed on
-// to Mesa, so the strips without triangles that feedback cannot show are seen too.
+// The strips that modes 2 to 4 issue for single rows, vertex by vertex. The fixture installs a
+// table of GL calls (draw_mode_calls.h) that records each call the modes make and passes it on to
+// Mesa, so the strips without triangles that feedback cannot show are seen too.
 #include "draw_modes_support.h"
 
 #include "camera/camera.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 #include "scene/textures.h"
+#include "terrain/draw_mode_calls.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
@@ -37,47 +38,48 @@ long VertexElement(const GLfloat *v) { return long(v - terrain->vertices) / 3; }
 
 } // namespace
 
-extern "C" {
-void __real_glBegin(GLenum mode);
-void __real_glEnd();
-void __real_glArrayElement(GLint i);
-void __real_glVertex3fv(const GLfloat *v);
-void __real_glTexCoord2f(GLfloat s, GLfloat t);
-void __real_glTexCoord2fv(const GLfloat *v);
-void __real_glBindTexture(GLenum target, GLuint texture);
+namespace {
 
-void __wrap_glBegin(GLenum mode) {
+// GL's own calls, which each recording call passes on to.
+const DrawModeCalls gl = GlDrawModeCalls();
+
+void APIENTRY RecordBegin(GLenum mode) {
   Record({Call::Begin, long(mode), 0, 0});
-  __real_glBegin(mode);
+  gl.begin(mode);
 }
-void __wrap_glEnd() {
+void APIENTRY RecordEnd() {
   Record({Call::End, 0, 0, 0});
-  __real_glEnd();
+  gl.end();
 }
-void __wrap_glArrayElement(GLint i) {
+void APIENTRY RecordArrayElement(GLint i) {
   Record({Call::Element, i, 0, 0});
-  __real_glArrayElement(i);
+  gl.arrayElement(i);
 }
-void __wrap_glVertex3fv(const GLfloat *v) {
+void APIENTRY RecordVertex3fv(const GLfloat *v) {
   if (recording)
     Record({Call::Vertex, VertexElement(v), 0, 0});
-  __real_glVertex3fv(v);
+  gl.vertex3fv(v);
 }
-void __wrap_glTexCoord2f(GLfloat s, GLfloat t) {
+void APIENTRY RecordTexCoord2f(GLfloat s, GLfloat t) {
   Record({Call::TexCoordPair, 0, s, t});
-  __real_glTexCoord2f(s, t);
+  gl.texCoord2f(s, t);
 }
-void __wrap_glTexCoord2fv(const GLfloat *v) {
+void APIENTRY RecordTexCoord2fv(const GLfloat *v) {
   if (recording)
     Record({Call::TexCoordArray, long(v - terrain->texCoords) / 2, 0, 0});
-  __real_glTexCoord2fv(v);
+  gl.texCoord2fv(v);
 }
-void __wrap_glBindTexture(GLenum target, GLuint texture) {
+void APIENTRY RecordBindTexture(GLenum target, GLuint texture) {
   if (target == GL_TEXTURE_2D)
     Record({Call::Bind, long(texture), 0, 0});
-  __real_glBindTexture(target, texture);
+  gl.bindTexture(target, texture);
 }
-}
+
+constexpr DrawModeCalls kRecordingCalls = {RecordBegin,      RecordEnd,        RecordArrayElement,
+                                           RecordVertex3fv,  RecordTexCoord2f, RecordTexCoord2fv,
+                                           RecordBindTexture};
+
+} // namespace
 
 namespace {
 
@@ -186,8 +188,10 @@ protected:
     glGenTextures(4, textureNames + 1);
     calls.reserve(4 * kTerrainRows * kRowVertices);
     mainCamera->changeState = 0;
+    replaced_ = InstallDrawModeCalls(kRecordingCalls);
   }
   void TearDown() override {
+    InstallDrawModeCalls(replaced_);
     glDeleteTextures(4, textureNames + 1);
     std::copy_n(saved_, kTextureCount, textureNames);
     DrawModesTest::TearDown();
@@ -204,6 +208,7 @@ protected:
   }
 
   unsigned int saved_[kTextureCount];
+  DrawModeCalls replaced_{};
 };
 
 TEST_F(DrawModesStripsTest, EachModeDrawsARowsSpanAsItsStrips) {

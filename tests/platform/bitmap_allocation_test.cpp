@@ -1,7 +1,7 @@
-// What the BMP reader allocates, seen through the C library's malloc (the test is linked with
-// --wrap=malloc, and its operator new uses malloc): a header that claims far more pixels than the
-// file holds is refused before anything of that size is allocated, and a file padded to 1 GiB costs
-// no more than its picture.
+// What the BMP reader allocates, seen through its installable allocator (the picture) and this
+// program's operator new (its vectors): a header that claims far more pixels than the file holds is
+// refused before anything of that size is allocated, and a file padded to 1 GiB costs no more than
+// its picture.
 #include "platform/bitmap_reader.h"
 
 #include <gtest/gtest.h>
@@ -16,21 +16,31 @@
 #include <string>
 #include <vector>
 
-extern "C" void *__real_malloc(std::size_t size);
-
 namespace {
-std::atomic<std::size_t> largestRequest{0};
-} // namespace
 
-extern "C" void *__wrap_malloc(std::size_t size) {
+std::atomic<std::size_t> largestRequest{0};
+
+void Note(std::size_t size) {
   std::size_t seen = largestRequest.load();
   while (size > seen && !largestRequest.compare_exchange_weak(seen, size)) {
   }
-  return __real_malloc(size);
 }
 
-// C++ allocations (the reader's vectors) go through the same malloc.
+// The picture's memory, through the reader's allocator.
+void *NotingMalloc(std::size_t size) {
+  Note(size);
+  return std::malloc(size);
+}
+
+} // namespace
+
+// Everything else the reader allocates (its vectors), through the program's operator new. GCC
+// takes the free in the replaced operator delete for a mismatch once both are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void *operator new(std::size_t size) {
+  Note(size);
   if (void *block = std::malloc(size == 0 ? 1 : size))
     return block;
   throw std::bad_alloc();
@@ -74,12 +84,22 @@ Bytes Headers(int width, int height, int bitCount, std::uint32_t compression, in
   return out;
 }
 
+// Installs the noting allocator for one test.
+class BitmapAllocation : public testing::Test {
+protected:
+  void SetUp() override { replaced_ = InstallBitmapAllocator(NotingMalloc); }
+  void TearDown() override { InstallBitmapAllocator(replaced_); }
+
+private:
+  BitmapAllocator replaced_ = nullptr;
+};
+
 struct Claim {
   const char *name;
   Bytes file;
 };
 
-TEST(BitmapAllocation, HeaderThatClaimsMoreThanTheFileHoldsIsRefusedBeforeTheAllocation) {
+TEST_F(BitmapAllocation, HeaderThatClaimsMoreThanTheFileHoldsIsRefusedBeforeTheAllocation) {
   Bytes rleEndsAtOnce = Headers(8192, 8192, 8, 1, 256);
   rleEndsAtOnce.insert(rleEndsAtOnce.end(), {0, 1});
   Bytes fewRows = Headers(8192, 8192, 32, 0, 0);
@@ -100,7 +120,7 @@ TEST(BitmapAllocation, HeaderThatClaimsMoreThanTheFileHoldsIsRefusedBeforeTheAll
 
 // The reader reads what the header says and not the rest: the picture of a 256 x 256 file padded
 // with zeros to 1 GiB (a sparse file) is delivered, and nothing near the file's size is allocated.
-TEST(BitmapAllocation, FilePaddedToAGibibyteCostsOnlyItsPicture) {
+TEST_F(BitmapAllocation, FilePaddedToAGibibyteCostsOnlyItsPicture) {
   Bytes file = Headers(256, 256, 24, 0, 0);
   file.resize(file.size() + 256 * 256 * 3, 0x7F);
   std::string path = testing::TempDir() + "korvale_padded_XXXXXX";
@@ -116,7 +136,7 @@ TEST(BitmapAllocation, FilePaddedToAGibibyteCostsOnlyItsPicture) {
   ASSERT_NE(image, nullptr);
   EXPECT_EQ(image->width, 256);
   EXPECT_EQ(image->pixels[0], 0x7F);
-  EXPECT_GE(largestRequest.load(), std::size_t{256 * 256 * 3}); // The wrapper sees the picture.
+  EXPECT_GE(largestRequest.load(), std::size_t{256 * 256 * 3}); // The allocator sees the picture.
   EXPECT_LT(largestRequest.load(), std::size_t{1} << 20);
   std::free(image->pixels);
   std::free(image);
