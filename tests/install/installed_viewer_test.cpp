@@ -559,6 +559,9 @@ pid_t ParentOf(pid_t pid) {
 }
 
 TEST_P(InstalledLauncherSignalTest, EndsTheViewerAndRemovesTheRunDirectory) {
+  // A shell may not trap a signal that was ignored when it started (nohup, some CI runners), so
+  // the launcher gets the signal's default disposition from this process, as from a desktop.
+  std::signal(GetParam().signal, SIG_DFL);
   XServer server("1024x768x24");
   ASSERT_TRUE(server.Ok()) << server.Error();
   const ScratchDirectory scratchHome("korvale-home");
