@@ -15,6 +15,7 @@
 namespace {
 
 using e2e::Image;
+using e2e::Pause;
 using e2e::Program;
 using e2e::Rect;
 using e2e::WindowInfo;
@@ -22,8 +23,6 @@ using e2e::XServer;
 
 constexpr double kAppearSeconds = 30; // Sanitizer builds included.
 constexpr int kOverlayHeight = 3 * 16;
-
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // Pixels that differ between two pictures of the same area.
 long Differing(const Image &a, const Image &b) {

@@ -771,4 +771,17 @@ std::string Compositor::Log() const { return ReadFile(runtimeDirectory_ + "/west
 
 std::string Program::Stderr() const { return ReadFile(directory_ + "/stderr.txt"); }
 
+double DifferingFraction(const Image &a, const Image &b, const Rect &area) {
+  long differing = 0;
+  for (int y = area.y; y < area.y + area.height; ++y) {
+    for (int x = area.x; x < area.x + area.width; ++x) {
+      const Rgb p = a.At(x, y), q = b.At(x, y);
+      differing += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
+    }
+  }
+  return static_cast<double>(differing) / (static_cast<double>(area.width) * area.height);
+}
+
+void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
 } // namespace e2e

@@ -122,6 +122,13 @@ private:
 // Parses the output of `xwd` (ZPixmap, 16, 24 or 32 bits per pixel); an empty image on failure.
 Image ParseXwd(const std::string &bytes);
 
+// The fraction of the rectangle's pixels in which the two pictures differ by more than 8 in some
+// channel: how much of a view a turn or a move changed.
+double DifferingFraction(const Image &a, const Image &b, const Rect &area);
+
+// Waits as a person would between two steps.
+void Pause(double seconds);
+
 struct CommandResult {
   int exitCode = -1; // -1 when it could not start or timed out.
   bool timedOut = false;

@@ -16,6 +16,7 @@
 namespace {
 
 using e2e::Image;
+using e2e::Pause;
 using e2e::Program;
 using e2e::Rect;
 using e2e::Rgb;
@@ -24,19 +25,6 @@ using e2e::XServer;
 
 constexpr double kAppearSeconds = 30;
 constexpr Rgb kGrey = {153, 153, 153};
-
-double Difference(const Image &a, const Image &b, const Rect &area) {
-  long differing = 0;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      Rgb p = a.At(x, y), q = b.At(x, y);
-      differing += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
-    }
-  }
-  return static_cast<double>(differing) / (static_cast<double>(area.width) * area.height);
-}
-
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 bool Focus(const XServer &server, unsigned long id) {
   return server.Run({"xdotool", "windowfocus", "--sync", std::to_string(id)}).exitCode == 0;
@@ -70,7 +58,7 @@ protected:
         [&] {
           Image before = Shot();
           Pause(0.5);
-          return Difference(Shot(), before, area) < 0.001;
+          return e2e::DifferingFraction(Shot(), before, area) < 0.001;
         },
         kAppearSeconds);
   }
@@ -107,10 +95,10 @@ protected:
   // changes, measured here.
   void ExpectBackWhereItWas(const Image &before, const Rect &area, int step) {
     ASSERT_TRUE(Settles(area));
-    const double afterReturn = Difference(Shot(), before, area);
+    const double afterReturn = e2e::DifferingFraction(Shot(), before, area);
     ASSERT_TRUE(server.MoveMouseBy(step, 0));
     ASSERT_TRUE(Settles(area));
-    const double oneStep = Difference(Shot(), before, area);
+    const double oneStep = e2e::DifferingFraction(Shot(), before, area);
     ASSERT_TRUE(server.MoveMouseBy(-step, 0));
     EXPECT_GT(oneStep, 0.01) << "one step does not show";
     std::fprintf(stderr, "back: %.4f of the picture differs, one step: %.4f\n", afterReturn, oneStep);
@@ -137,7 +125,7 @@ TEST_F(MouseFocusTest, MovesSentDuringAnF1RebuildAllTurnTheNewView) {
   std::optional<WindowInfo> full = server.WaitForWindow("Korvale", kAppearSeconds);
   ASSERT_TRUE(full) << "stderr: " << program->Stderr();
   ASSERT_TRUE(Settles(scene));
-  EXPECT_GT(Difference(last, start, scene), 0.05) << "the burst did not turn the new view";
+  EXPECT_GT(e2e::DifferingFraction(last, start, scene), 0.05) << "the burst did not turn the new view";
   ASSERT_TRUE(SlowlyBack(1, 20, 0.15));
   ASSERT_NO_FATAL_FAILURE(ExpectBackWhereItWas(start, scene, 1));
   ASSERT_NO_FATAL_FAILURE(ExpectExitOnEsc());
@@ -157,7 +145,7 @@ TEST_F(MouseFocusTest, MovesSentDuringSlowFramesOfAWindowLargerThanTheScreenAllT
     SCOPED_TRACE(testing::Message() << "burst " << round);
     ASSERT_TRUE(Burst(1, 20));
     ASSERT_TRUE(Settles(visible));
-    EXPECT_GT(Difference(last, before, visible), 0.05) << "the burst did not turn the view";
+    EXPECT_GT(e2e::DifferingFraction(last, before, visible), 0.05) << "the burst did not turn the view";
     ASSERT_TRUE(SlowlyBack(1, 20, 0.3));
     ASSERT_NO_FATAL_FAILURE(ExpectBackWhereItWas(before, visible, 1));
   }
@@ -177,28 +165,32 @@ TEST_F(MouseFocusTest, AKeyHeldStopsWhenAnotherWindowTakesTheFocusAndComingBackT
   const Image start = last;
 
   ASSERT_TRUE(server.KeyDown("Up"));
-  ASSERT_TRUE(e2e::WaitUntil([&] { return Difference(Shot(), start, scene) > 0.05; }, kAppearSeconds))
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return e2e::DifferingFraction(Shot(), start, scene) > 0.05; }, kAppearSeconds))
       << "Up held does not walk";
   ASSERT_TRUE(Focus(server, other.Id()));
   // Whatever the frame in flight did, nothing moves after it.
   Pause(0.3);
   const Image left = Shot();
   Pause(1.0);
-  EXPECT_LT(Difference(Shot(), left, scene), 0.002) << "still walking with another window in front";
+  EXPECT_LT(e2e::DifferingFraction(Shot(), left, scene), 0.002)
+      << "still walking with another window in front";
   ASSERT_TRUE(server.KeyUp("Up"));
 
   // The pointer is free over the other window.
   ASSERT_TRUE(server.MoveMouse(900, 200));
   ASSERT_TRUE(server.MoveMouseBy(40, 30));
   Pause(0.5);
-  EXPECT_LT(Difference(Shot(), left, scene), 0.002) << "the mouse over another window turned the view";
+  EXPECT_LT(e2e::DifferingFraction(Shot(), left, scene), 0.002)
+      << "the mouse over another window turned the view";
 
   ASSERT_TRUE(Focus(server, window.id));
   Pause(1.0);
-  EXPECT_LT(Difference(Shot(), left, scene), 0.002) << "coming back turned or moved the view";
+  EXPECT_LT(e2e::DifferingFraction(Shot(), left, scene), 0.002) << "coming back turned or moved the view";
   // Held again, the mouse turns it as before.
   ASSERT_TRUE(server.MoveMouseBy(60, 0));
-  EXPECT_TRUE(e2e::WaitUntil([&] { return Difference(Shot(), left, scene) > 0.05; }, kAppearSeconds))
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return e2e::DifferingFraction(Shot(), left, scene) > 0.05; }, kAppearSeconds))
       << "the mouse does not turn the view after coming back";
   ASSERT_NO_FATAL_FAILURE(ExpectExitOnEsc());
 }

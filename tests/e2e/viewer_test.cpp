@@ -40,17 +40,6 @@ struct Overlay {
   std::string rate, triangles, perSecond, caption, captionSets, label1, label2;
 };
 
-double Difference(const Image &a, const Image &b, const Rect &area) {
-  long differing = 0;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      Rgb p = a.At(x, y), q = b.At(x, y);
-      differing += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
-    }
-  }
-  return static_cast<double>(differing) / (static_cast<double>(area.width) * area.height);
-}
-
 class ViewerTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -235,11 +224,11 @@ TEST_F(ViewerTest, KeysAndMouseMoveAndTurnTheViewAndRPutsItBack) {
   const Image start = Shot();
   const Rect scene = Scene();
   auto changed = [&](double atLeast) {
-    return ShowsSoon([&] { return Difference(Shot(), start, scene) >= atLeast; });
+    return ShowsSoon([&] { return e2e::DifferingFraction(Shot(), start, scene) >= atLeast; });
   };
   auto backAtStart = [&] {
     EXPECT_TRUE(server.PressKey("r"));
-    return ShowsSoon([&] { return Difference(Shot(), start, scene) < 0.002; });
+    return ShowsSoon([&] { return e2e::DifferingFraction(Shot(), start, scene) < 0.002; });
   };
 
   struct Motion {
@@ -271,13 +260,13 @@ TEST_F(ViewerTest, KeysAndMouseMoveAndTurnTheViewAndRPutsItBack) {
     return Shot().CountNear(near, {255, 255, 255}, 2) == near.width * near.height;
   }));
   ASSERT_TRUE(server.PressKey("t"));
-  EXPECT_TRUE(ShowsSoon([&] { return Difference(Shot(), start, scene) < 0.002; }));
+  EXPECT_TRUE(ShowsSoon([&] { return e2e::DifferingFraction(Shot(), start, scene) < 0.002; }));
 
   // Fog off: the far hills show their colours instead of fading into the grey.
   ASSERT_TRUE(server.PressKey("f"));
   EXPECT_TRUE(changed(0.05));
   ASSERT_TRUE(server.PressKey("f"));
-  EXPECT_TRUE(ShowsSoon([&] { return Difference(Shot(), start, scene) < 0.002; }));
+  EXPECT_TRUE(ShowsSoon([&] { return e2e::DifferingFraction(Shot(), start, scene) < 0.002; }));
 
   // Wireframe: the grey shows between the lines of the near ground, and the text stays filled.
   ASSERT_TRUE(server.PressKey("p"));
@@ -286,7 +275,7 @@ TEST_F(ViewerTest, KeysAndMouseMoveAndTurnTheViewAndRPutsItBack) {
   EXPECT_EQ(overlay.label1, "Triangles on scene:");
   EXPECT_EQ(overlay.caption, e2e::kModeCaptions[2]);
   ASSERT_TRUE(server.PressKey("p"));
-  EXPECT_TRUE(ShowsSoon([&] { return Difference(Shot(), start, scene) < 0.002; }));
+  EXPECT_TRUE(ShowsSoon([&] { return e2e::DifferingFraction(Shot(), start, scene) < 0.002; }));
 
   // Lighting: the mesh has no normals, so the light along the eye's axis leaves a view along -z as it
   // is; turned 45 degrees, the lit ground is darker.
@@ -294,9 +283,9 @@ TEST_F(ViewerTest, KeysAndMouseMoveAndTurnTheViewAndRPutsItBack) {
   ASSERT_TRUE(changed(0.05));
   const Image turned = Shot();
   ASSERT_TRUE(server.PressKey("l"));
-  EXPECT_TRUE(ShowsSoon([&] { return Difference(Shot(), turned, scene) > 0.3; }));
+  EXPECT_TRUE(ShowsSoon([&] { return e2e::DifferingFraction(Shot(), turned, scene) > 0.3; }));
   ASSERT_TRUE(server.PressKey("l"));
-  EXPECT_TRUE(ShowsSoon([&] { return Difference(Shot(), turned, scene) < 0.002; }));
+  EXPECT_TRUE(ShowsSoon([&] { return e2e::DifferingFraction(Shot(), turned, scene) < 0.002; }));
   EXPECT_TRUE(backAtStart());
 }
 
@@ -358,7 +347,7 @@ TEST_F(ViewerTest, InstantTapsOfTogglesResetModesF1AndEscEachActOnce) {
   const Image start = Shot();
   const Rect scene = Scene();
   const Rect near = {window.x + 200, window.y + kHeight - 40, kWidth - 400, 30};
-  auto atStart = [&] { return Difference(Shot(), start, scene) < 0.002; };
+  auto atStart = [&] { return e2e::DifferingFraction(Shot(), start, scene) < 0.002; };
   auto wireframe = [&] { return Shot().CountNear(near, kGrey, 2) > near.width * near.height / 2; };
   auto stays = [&](const std::function<bool()> &condition) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -378,7 +367,7 @@ TEST_F(ViewerTest, InstantTapsOfTogglesResetModesF1AndEscEachActOnce) {
   EXPECT_TRUE(ShowsCaption(2));
 
   ASSERT_TRUE(server.MoveMouse(kWidth / 2 + 120, kHeight / 2));
-  ASSERT_TRUE(ShowsSoon([&] { return Difference(Shot(), start, scene) > 0.05; }));
+  ASSERT_TRUE(ShowsSoon([&] { return e2e::DifferingFraction(Shot(), start, scene) > 0.05; }));
   ASSERT_TRUE(server.Key("r"));
   EXPECT_TRUE(ShowsSoon(atStart)) << "R tapped: no reset";
 
@@ -458,16 +447,16 @@ TEST(OversizedWindowTest, SmallMouseMoveTurnsTheViewALittle) {
   // Left alone, the view stays where it is: no false offset is read every frame.
   const Image down = server.Screenshot();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_LT(Difference(server.Screenshot(), down, visible), 0.002);
+  EXPECT_LT(e2e::DifferingFraction(server.Screenshot(), down, visible), 0.002);
 
   // Ten pixels to the right turn the view by 3 degrees: the picture changes, the ground stays.
   ASSERT_TRUE(server.MoveMouse(kWidth / 2 + 10, kHeight / 2));
-  EXPECT_TRUE(
-      e2e::WaitUntil([&] { return Difference(server.Screenshot(), down, visible) > 0.02; }, kAppearSeconds));
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::DifferingFraction(server.Screenshot(), down, visible) > 0.02; }, kAppearSeconds));
   EXPECT_LT(skyShare(), 0.2);
   const Image turned = server.Screenshot();
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_LT(Difference(server.Screenshot(), turned, visible), 0.002);
+  EXPECT_LT(e2e::DifferingFraction(server.Screenshot(), turned, visible), 0.002);
 
   if (::testing::Test::HasFailure()) {
     std::string path = program.Directory() + "-failure.ppm";

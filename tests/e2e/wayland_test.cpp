@@ -23,6 +23,7 @@ namespace {
 
 using e2e::Compositor;
 using e2e::Image;
+using e2e::Pause;
 using e2e::Program;
 using e2e::ProgramOptions;
 using e2e::Rect;
@@ -34,19 +35,6 @@ constexpr Rgb kGrey = {153, 153, 153};
 // Below the overlay's three rows, whose frame rate differs from run to run.
 constexpr Rect kScene = {0, 48, 1024, 768 - 48};
 
-double Difference(const Image &a, const Image &b, const Rect &area) {
-  long differing = 0;
-  for (int y = area.y; y < area.y + area.height; ++y) {
-    for (int x = area.x; x < area.x + area.width; ++x) {
-      Rgb p = a.At(x, y), q = b.At(x, y);
-      differing += std::abs(p.r - q.r) > 8 || std::abs(p.g - q.g) > 8 || std::abs(p.b - q.b) > 8;
-    }
-  }
-  return static_cast<double>(differing) / (static_cast<double>(area.width) * area.height);
-}
-
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
-
 // The picture has stopped changing and shows ground and sky: two screenshots half a second apart.
 std::optional<Image> Settled(const XServer &server) {
   std::optional<Image> settled;
@@ -56,7 +44,7 @@ std::optional<Image> Settled(const XServer &server) {
         Pause(0.5);
         Image after = server.Screenshot();
         long sky = after.CountNear(kScene, kGrey, 2);
-        if (Difference(after, before, kScene) >= 0.001 || sky == 0 || sky == after.Area(kScene))
+        if (e2e::DifferingFraction(after, before, kScene) >= 0.001 || sky == 0 || sky == after.Area(kScene))
           return false;
         settled = after;
         return true;
@@ -109,7 +97,7 @@ protected:
     ASSERT_FALSE(X11StartView().Empty()) << "no X11 start view to compare with";
     std::optional<Image> view = Settled(server);
     ASSERT_TRUE(view) << "no still picture of ground and sky";
-    EXPECT_LT(Difference(*view, X11StartView(), kScene), 0.01) << "not the X11 start view";
+    EXPECT_LT(e2e::DifferingFraction(*view, X11StartView(), kScene), 0.01) << "not the X11 start view";
   }
 
   void ExpectExit(int status) {
@@ -142,11 +130,11 @@ TEST_F(WaylandTest, StartsOnTheX11StartViewKeepsItStillMovesWithKeysAndF1GoesToF
   // The mouse left alone: no offset is read from a pointer that cannot be warped.
   const Image still = server.Screenshot();
   Pause(1.0);
-  EXPECT_LT(Difference(server.Screenshot(), still, kScene), 0.002) << "the view drifts";
+  EXPECT_LT(e2e::DifferingFraction(server.Screenshot(), still, kScene), 0.002) << "the view drifts";
 
   ASSERT_TRUE(server.PressKey("Up", 1.0));
-  EXPECT_TRUE(
-      e2e::WaitUntil([&] { return Difference(server.Screenshot(), still, kScene) > 0.05; }, kAppearSeconds))
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] { return e2e::DifferingFraction(server.Screenshot(), still, kScene) > 0.05; }, kAppearSeconds))
       << "Up does not walk";
   ASSERT_TRUE(server.PressKey("r"));
   ASSERT_NO_FATAL_FAILURE(ExpectStartView());
@@ -155,8 +143,8 @@ TEST_F(WaylandTest, StartsOnTheX11StartViewKeepsItStillMovesWithKeysAndF1GoesToF
   for (const char *what : {"full screen", "window"}) {
     SCOPED_TRACE(what);
     ASSERT_TRUE(server.PressKey("Left", 0.5));
-    ASSERT_TRUE(e2e::WaitUntil([&] { return Difference(server.Screenshot(), still, kScene) > 0.05; },
-                               kAppearSeconds));
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] { return e2e::DifferingFraction(server.Screenshot(), still, kScene) > 0.05; }, kAppearSeconds));
     ASSERT_TRUE(server.Key("F1"));
     ASSERT_NO_FATAL_FAILURE(ExpectStartView());
     EXPECT_TRUE(program->Running());

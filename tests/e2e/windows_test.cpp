@@ -30,7 +30,7 @@ namespace {
 
 using e2e::FontSheet;
 using e2e::Image;
-using e2e::kSkyGrey;
+using e2e::Pause;
 using e2e::Program;
 using e2e::ProgramOptions;
 using e2e::ReadText;
@@ -38,6 +38,7 @@ using e2e::Rect;
 using e2e::Rgb;
 using e2e::WindowInfo;
 using e2e::XServer;
+using e2e::kSkyGrey;
 
 constexpr double kAppearSeconds = 60; // Wine starts its own services with the first program.
 constexpr int kWidth = 1024;
@@ -352,8 +353,6 @@ int SmallIconMismatch(const Image &screen, const Rect &client) {
 }
 
 constexpr const char *kDesktop = "korvale,1280x1024";
-
-void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 TEST_F(WindowsTest, StartViewIsTheLinuxProgramsTexturedFoggedTerrainWithTheOverlay) {
   // The Windows window has a frame and needs a larger screen for its 1024 x 768 client area.
