@@ -35,6 +35,7 @@ template <typename SubmitVertex> void DrawRowStrips(Terrain &mesh, SubmitVertex 
 } // namespace
 
 void Terrain::Kresli_ArrayElement() {
+  const ClientArrays arrays(vertices, texCoords);
   DrawRowStrips(*this, [](int element) { glArrayElement(element); });
 }
 
