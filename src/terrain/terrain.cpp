@@ -1,10 +1,10 @@
 #include "terrain/terrain.h"
 
-#include "core/key_state.h"
 #include "core/program_state.h"
 #include "core/startup_phases.h"
 #include "platform/winapi.h"
 #include "terrain/height_field.h"
+#include "terrain/no_memory.h"
 
 #include <GL/gl.h>
 
@@ -18,11 +18,6 @@ constexpr int kCellCount = kTerrainRows * kTerrainColumns;
 
 // One cell of the unit square's 256 divisions, exact in single precision.
 constexpr float kCellFraction = 0.00390625f;
-
-void ReportNoMemory() {
-  MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
-  RequestFailureExit();
-}
 
 } // namespace
 
