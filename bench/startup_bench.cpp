@@ -104,7 +104,7 @@ void BM_MeshBuild(benchmark::State &state) {
   Env(state);
   TerrainHolder holder;
   for (auto _ : state) {
-    holder.mesh->BuildArrays(-50.0f, 100.0f, -50.0f, 100.0f);
+    holder.mesh->BuildArrays();
     benchmark::DoNotOptimize(holder.mesh->vertices);
   }
 }

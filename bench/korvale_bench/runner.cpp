@@ -245,11 +245,12 @@ void Bench::DrawSpansFromArrays(Terrain &mesh, bool fromBuffer) {
   mesh.triangleCount = 0;
   if (!mesh.HasSpans() || (fromBuffer && vbo_.name == 0))
     return;
-  if (fromBuffer) {
+  if (fromBuffer)
     vbo_.bindBuffer(GL_ARRAY_BUFFER, vbo_.name);
-    glVertexPointer(3, GL_FLOAT, 0, nullptr);
-    glTexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void *>(vbo_.texCoordOffset));
-  }
+  // From the buffer the pointers are offsets into it.
+  const ClientArrays arrays(fromBuffer ? nullptr : static_cast<const void *>(mesh.vertices),
+                            fromBuffer ? reinterpret_cast<const void *>(vbo_.texCoordOffset)
+                                       : static_cast<const void *>(mesh.texCoords));
   for (int row = 0; row < kTerrainRows; ++row) {
     const int first = mesh.spanFirst[row];
     const int end = mesh.spanEnd[row];
@@ -258,12 +259,8 @@ void Bench::DrawSpansFromArrays(Terrain &mesh, bool fromBuffer) {
     glDrawArrays(GL_TRIANGLE_STRIP, row * kRowVertices + first, end - first);
     mesh.triangleCount += end - first - 2;
   }
-  if (fromBuffer) {
-    // Mode 3 relies on the pointers the terrain set at build time.
+  if (fromBuffer)
     vbo_.bindBuffer(GL_ARRAY_BUFFER, 0);
-    glVertexPointer(3, GL_FLOAT, 0, mesh.vertices);
-    glTexCoordPointer(2, GL_FLOAT, 0, mesh.texCoords);
-  }
 }
 
 // Mode 1's triangles without a display list: every row whole from the buffer.
@@ -272,14 +269,13 @@ void Bench::DrawEveryRowFromBuffer(Terrain &mesh) {
   if (vbo_.name == 0)
     return;
   vbo_.bindBuffer(GL_ARRAY_BUFFER, vbo_.name);
-  glVertexPointer(3, GL_FLOAT, 0, nullptr);
-  glTexCoordPointer(2, GL_FLOAT, 0, reinterpret_cast<const void *>(vbo_.texCoordOffset));
-  for (int row = 0; row < kTerrainRows; ++row)
-    glDrawArrays(GL_TRIANGLE_STRIP, row * kRowVertices, kRowVertices);
+  {
+    const ClientArrays arrays(nullptr, reinterpret_cast<const void *>(vbo_.texCoordOffset));
+    for (int row = 0; row < kTerrainRows; ++row)
+      glDrawArrays(GL_TRIANGLE_STRIP, row * kRowVertices, kRowVertices);
+  }
   mesh.triangleCount = kTerrainTriangles;
   vbo_.bindBuffer(GL_ARRAY_BUFFER, 0);
-  glVertexPointer(3, GL_FLOAT, 0, mesh.vertices);
-  glTexCoordPointer(2, GL_FLOAT, 0, mesh.texCoords);
 }
 
 Pose Bench::PoseAt(const Scenario &scenario, int lapFrame) const {

@@ -20,12 +20,16 @@ const char kClassName[] = "OpenGL";
 // Where the module has no such resource the window shows the system's default icon.
 const LPCSTR kProgramIcon = reinterpret_cast<LPCSTR>(std::uintptr_t{1});
 
-bool destroying = false;
-
 // Texts are Windows-1250 bytes: 0xE1 is the letter a with an acute accent.
 const char kNoPixelFormat[] = "Nejde n\xE1jst PixelFormat.";
 const char kSceneFailed[] = "Chyba pri inicializ\xE1"
                             "cii.";
+
+// The window's own record, beside the handles named above: true while teardown destroys the window.
+struct WindowRecord {
+  bool destroying = false;
+};
+WindowRecord windowRecord;
 
 void ReportTeardown(const char *text) { MessageBoxA(nullptr, text, "ERROR", MB_OK | MB_ICONINFORMATION); }
 
@@ -63,13 +67,19 @@ void FillPixelFormat(int colorBits) {
   pixelFormat.iLayerType = PFD_MAIN_PLANE;
 }
 
-} // namespace
+// One creation's request, and the mode it settles on: the fullscreen wish may fall back to a window.
+struct Creation {
+  const char *title;
+  int width;
+  int height;
+  int colorBits;
+  bool fullscreen;
+};
 
-bool CreateAppWindow(const char *title, int width, int height, int colorBits, bool fullscreen) {
-  RECT rect = {0, 0, width, height};
-  // The record holds the mode in force, for teardown and F1; below, the argument is that mode.
-  DisplaySettings.fullscreen = fullscreen;
+// The steps below return false after reporting their failure; from the window onward each has
+// torn down what the earlier ones made (FailCreation) before its message is shown.
 
+bool RegisterWindowClass() {
   WNDCLASSEXA windowClass = {};
   windowClass.cbSize = sizeof windowClass;
   windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_OWNDC;
@@ -82,86 +92,138 @@ bool CreateAppWindow(const char *title, int width, int height, int colorBits, bo
     MessageBoxA(nullptr, "Chyba pri registracii triedy okna.", "ERROR", MB_OK | MB_ICONWARNING);
     return false;
   }
+  return true;
+}
 
-  if (fullscreen) {
-    DEVMODEA mode;
-    std::memset(&mode, 0, sizeof mode);
-    mode.dmSize = sizeof mode;
-    mode.dmPelsWidth = static_cast<DWORD>(width);
-    mode.dmPelsHeight = static_cast<DWORD>(height);
-    mode.dmBitsPerPel = static_cast<DWORD>(colorBits);
-    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
-    LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
-    if (result == DISP_CHANGE_SUCCESSFUL) {
-      ShowCursor(FALSE);
-    } else {
-      if (const char *text = DisplayChangeText(result))
-        MessageBoxA(nullptr, text, "Chyba pri inicializacii grafickeho rezimu", MB_OK | MB_ICONERROR);
-      if (MessageBoxA(nullptr, "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?",
-                      "Chyba", MB_YESNO | MB_ICONWARNING) == IDYES) {
-        fullscreen = false;
-        DisplaySettings.fullscreen = false;
-      } else {
-        MessageBoxA(nullptr, "Program se uzavrie.", "ERROR", MB_OK | MB_ICONERROR);
-        return false;
-      }
-    }
+// Full screen only. A refused mode offers the window instead; declining ends creation with nothing
+// torn down (only the class exists, and the mode was not changed).
+bool SetDisplayMode(Creation &creation) {
+  if (!creation.fullscreen)
+    return true;
+  DEVMODEA mode;
+  std::memset(&mode, 0, sizeof mode);
+  mode.dmSize = sizeof mode;
+  mode.dmPelsWidth = static_cast<DWORD>(creation.width);
+  mode.dmPelsHeight = static_cast<DWORD>(creation.height);
+  mode.dmBitsPerPel = static_cast<DWORD>(creation.colorBits);
+  mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+  LONG result = ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN);
+  if (result == DISP_CHANGE_SUCCESSFUL) {
+    ShowCursor(FALSE);
+    return true;
   }
+  if (const char *text = DisplayChangeText(result))
+    MessageBoxA(nullptr, text, "Chyba pri inicializacii grafickeho rezimu", MB_OK | MB_ICONERROR);
+  if (MessageBoxA(nullptr, "Chyba pri inicializacii grafickeho rezimu. Chcete pokracovat v okne?", "Chyba",
+                  MB_YESNO | MB_ICONWARNING) == IDYES) {
+    creation.fullscreen = false;
+    DisplaySettings.fullscreen = false;
+    return true;
+  }
+  MessageBoxA(nullptr, "Program se uzavrie.", "ERROR", MB_OK | MB_ICONERROR);
+  return false;
+}
 
+bool CreateMainWindow(const Creation &creation) {
+  RECT rect = {0, 0, creation.width, creation.height};
   DWORD exStyle = WS_EX_APPWINDOW;
   DWORD style = WS_POPUP;
-  if (!fullscreen) {
+  if (!creation.fullscreen) {
     exStyle = WS_EX_APPWINDOW | WS_EX_WINDOWEDGE;
     style = WS_OVERLAPPEDWINDOW;
   }
   AdjustWindowRectEx(&rect, style, FALSE, exStyle);
 
-  mainWindow = CreateWindowExA(exStyle, kClassName, title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0,
-                               rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
+  mainWindow = CreateWindowExA(exStyle, kClassName, creation.title, style | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
+                               0, 0, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr,
                                moduleInstance, nullptr);
   if (!mainWindow)
     return FailCreation("Chyba pri tvorbe okna.");
-  MarkStartupPhase(StartupPhase::kWindowCreated);
+  return true;
+}
 
-  if (pixelFormat.nSize == 0)
-    FillPixelFormat(colorBits);
-
+bool GetDeviceContext() {
   deviceContext = GetDC(mainWindow);
   if (!deviceContext)
     return FailCreation("Nejde vytvorit GL Device Context.");
+  return true;
+}
+
+bool SetWindowPixelFormat() {
   int formatIndex = ChoosePixelFormat(deviceContext, &pixelFormat);
   if (formatIndex == 0)
     return FailCreation(kNoPixelFormat);
   if (!SetPixelFormat(deviceContext, formatIndex, &pixelFormat))
     return FailCreation("Nejde nastavit PixelFormat.");
+  return true;
+}
+
+bool CreateRenderContext() {
   renderContext = wglCreateContext(deviceContext);
   if (!renderContext)
     return FailCreation("Nejde vytvorit GL Rendering Context.");
-  MarkStartupPhase(StartupPhase::kContextCreated);
+  return true;
+}
+
+bool MakeContextCurrent() {
   if (!wglMakeCurrent(deviceContext, renderContext))
     return FailCreation("Nejde aktivovat GL Rendering Context.");
-  MarkStartupPhase(StartupPhase::kContextCurrent);
+  return true;
+}
 
+void ShowMainWindow() {
   ShowWindow(mainWindow, SW_SHOW);
   SetForegroundWindow(mainWindow);
   SetFocus(mainWindow);
-  MarkStartupPhase(StartupPhase::kWindowShown);
+}
 
-  if (fullscreen) {
-    ResizeView(width, height);
+// Full screen has the requested size; a window's client area is asked for, as the frame took its share.
+void SetProjection(const Creation &creation) {
+  if (creation.fullscreen) {
+    ResizeView(creation.width, creation.height);
   } else {
     RECT client = {};
     GetClientRect(mainWindow, &client);
     ResizeView(client.right, client.bottom);
   }
-  MarkStartupPhase(StartupPhase::kProjectionSet);
+}
 
+bool BuildScene() {
   if (!InitScene())
     return FailCreation(kSceneFailed);
   return true;
 }
 
-bool DestroyingAppWindow() { return destroying; }
+} // namespace
+
+bool CreateAppWindow(const char *title, int width, int height, int colorBits, bool fullscreen) {
+  Creation creation = {title, width, height, colorBits, fullscreen};
+  // The record holds the mode in force, for teardown and F1; creation.fullscreen follows it.
+  DisplaySettings.fullscreen = fullscreen;
+
+  if (!RegisterWindowClass() || !SetDisplayMode(creation) || !CreateMainWindow(creation))
+    return false;
+  MarkStartupPhase(StartupPhase::kWindowCreated);
+
+  // The first creation fills the format; later ones ask for the same.
+  if (pixelFormat.nSize == 0)
+    FillPixelFormat(colorBits);
+  if (!GetDeviceContext() || !SetWindowPixelFormat() || !CreateRenderContext())
+    return false;
+  MarkStartupPhase(StartupPhase::kContextCreated);
+  if (!MakeContextCurrent())
+    return false;
+  MarkStartupPhase(StartupPhase::kContextCurrent);
+
+  ShowMainWindow();
+  MarkStartupPhase(StartupPhase::kWindowShown);
+  SetProjection(creation);
+  MarkStartupPhase(StartupPhase::kProjectionSet);
+
+  return BuildScene();
+}
+
+bool DestroyingAppWindow() { return windowRecord.destroying; }
 
 void DestroyAppWindow() {
   ReleaseScene();
@@ -183,9 +245,9 @@ void DestroyAppWindow() {
     deviceContext = nullptr;
   }
   if (mainWindow) {
-    destroying = true;
+    windowRecord.destroying = true;
     const BOOL destroyed = DestroyWindow(mainWindow);
-    destroying = false;
+    windowRecord.destroying = false;
     if (!destroyed)
       ReportTeardown("Chyba: hWnd.");
     mainWindow = nullptr;

@@ -4,8 +4,12 @@
 #pragma once
 
 #if defined(_WIN32) && !defined(KORVALE_OWN_WINAPI)
-// The system's headers define the same codes as macros; defining them again would clash.
-#include "platform/winapi.h"
+// The system's headers define the same codes as macros; defining them again would clash. Only
+// those headers: winapi.h includes this file, never the other way round.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 #else
 constexpr int VK_LBUTTON = 0x01;
 constexpr int VK_RBUTTON = 0x02;

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+// The key codes, from the system's headers on Windows and defined here otherwise.
+#include "platform/virtual_keys.h"
+
 #if defined(_WIN32) && !defined(KORVALE_OWN_WINAPI)
 // The Windows build calls the system itself: the toolchain's headers declare everything below, and
 // timeGetTime comes with the multimedia timer functions. NOMINMAX keeps std::min and std::max usable.
@@ -25,8 +28,6 @@
 // the letters are right under any code page (platform/windows_message_box.h).
 #define MessageBoxA MessageBoxFrom1250
 #else
-
-#include "platform/virtual_keys.h"
 
 // Scalar types, sized as the program expects them (DWORD is 32 bits, WPARAM and LPARAM pointer-sized).
 using BOOL = int;

@@ -50,6 +50,7 @@ DrawModeCalls InstallDrawModeCalls(const DrawModeCalls &calls) {
 }
 
 void Terrain::Kresli_ArrayElement() {
+  const ClientArrays arrays(vertices, texCoords);
   const DrawModeCalls gl = installedCalls;
   DrawRowStrips(*this, gl, [&gl](int element) { gl.arrayElement(element); });
 }

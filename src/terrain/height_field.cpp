@@ -3,6 +3,7 @@
 #include "core/key_state.h"
 #include "platform/regular_file.h"
 #include "platform/winapi.h"
+#include "terrain/no_memory.h"
 
 #include <cmath>
 #include <cstdio>
@@ -26,8 +27,7 @@ int GridIndex(double u) {
 
 HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCount]()) {
   if (samples == nullptr) {
-    MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
-    RequestFailureExit();
+    ReportNoMemory();
     return;
   }
   // Only a regular file: a FIFO would block the open for good, and a directory reads as nothing.

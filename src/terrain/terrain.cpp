@@ -1,10 +1,10 @@
 #include "terrain/terrain.h"
 
-#include "core/key_state.h"
 #include "core/program_state.h"
 #include "core/startup_phases.h"
 #include "platform/winapi.h"
 #include "terrain/height_field.h"
+#include "terrain/no_memory.h"
 
 #include <GL/gl.h>
 
@@ -19,17 +19,12 @@ constexpr int kCellCount = kTerrainRows * kTerrainColumns;
 // One cell of the unit square's 256 divisions, exact in single precision.
 constexpr float kCellFraction = 0.00390625f;
 
-void ReportNoMemory() {
-  MessageBoxA(nullptr, "Chyba", "Malo pamete", MB_ICONERROR);
-  RequestFailureExit();
-}
-
 } // namespace
 
 Terrain::Terrain()
     : listId(0), vertices(nullptr), texCoords(nullptr), spanFirst(nullptr), spanEnd(nullptr),
       spanVisible(nullptr), groundClasses(nullptr), triangleCount(0) {
-  BuildArrays(-50.0f, 100.0f, -50.0f, 100.0f);
+  BuildArrays();
   MarkStartupPhase(StartupPhase::kMeshBuilt);
 
   spanFirst = new (std::nothrow) int[kTerrainRows];
@@ -68,13 +63,25 @@ Terrain::~Terrain() {
   delete[] groundClasses;
 }
 
-void Terrain::BuildArrays(float x0, float width, float z0, float depth) {
+ClientArrays::ClientArrays(const void *positions, const void *texCoords) {
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(3, GL_FLOAT, 0, positions);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
+}
+
+ClientArrays::~ClientArrays() {
+  glDisableClientState(GL_VERTEX_ARRAY);
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+}
+
+void Terrain::BuildArrays() {
   vertices = new (std::nothrow) float[kMeshVertices * 3];
   texCoords = new (std::nothrow) float[kMeshVertices * 2];
   groundClasses = new (std::nothrow) int[kCellCount];
   if (vertices == nullptr || texCoords == nullptr || groundClasses == nullptr) {
     // What was allocated stays with the object, zeroed so that nothing reads unset memory; the list
-    // is recorded empty and no client arrays are set.
+    // is recorded empty and nothing draws from them.
     if (vertices != nullptr)
       std::fill(vertices, vertices + kMeshVertices * 3, 0.0f);
     if (texCoords != nullptr)
@@ -89,8 +96,10 @@ void Terrain::BuildArrays(float x0, float width, float z0, float depth) {
     for (int column = 0; column < kTerrainColumns; ++column)
       groundClasses[row * kTerrainColumns + column] = heightField->GroundClassAt(column, row);
 
-  float cellX = width * kCellFraction;
-  float cellZ = depth * kCellFraction;
+  const float x0 = kTerrainLeast;
+  const float z0 = kTerrainLeast;
+  const float cellX = kTerrainSide * kCellFraction;
+  const float cellZ = kTerrainSide * kCellFraction;
   // Every vertex lies on one of 257 grid columns: place each on the sample grid once.
   HeightField::SamplePlace columns[kTerrainColumns + 1];
   for (int k = 0; k <= kTerrainColumns; ++k)
@@ -131,12 +140,6 @@ void Terrain::BuildArrays(float x0, float width, float z0, float depth) {
       texCoord += 4;
     }
   }
-
-  // These pointers stay in force for the terrain's life; the array-element mode relies on them.
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(3, GL_FLOAT, 0, vertices);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glTexCoordPointer(2, GL_FLOAT, 0, texCoords);
 }
 
 void Terrain::CompileList() {

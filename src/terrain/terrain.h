@@ -9,6 +9,21 @@ constexpr int kTerrainColumns = 256;       // Cells per row along x.
 constexpr int kRowVertices = 514;          // Two vertices per grid column, 257 columns.
 constexpr int kTerrainTriangles = 0x20000; // 512 per row.
 
+// The square the mesh covers, the same along x and z: from kTerrainLeast, kTerrainSide units wide.
+constexpr float kTerrainLeast = -50.0f;
+constexpr float kTerrainSide = 100.0f;
+
+// The vertex and texture-coordinate client arrays enabled at the given pointers (or offsets into the
+// bound buffer) for as long as the object lives, and disabled again after: only the routines that
+// draw from client arrays hold them, so no other drawing sees them.
+class ClientArrays {
+public:
+  ClientArrays(const void *positions, const void *texCoords);
+  ~ClientArrays();
+  ClientArrays(const ClientArrays &) = delete;
+  ClientArrays &operator=(const ClientArrays &) = delete;
+};
+
 class Terrain {
 public:
   // Needs heightField and a current rendering context; builds the arrays and records the list.
@@ -18,8 +33,9 @@ public:
   Terrain(const Terrain &) = delete;
   Terrain &operator=(const Terrain &) = delete;
 
-  // Fills vertices, texCoords and groundClasses for the square and hands the arrays to GL.
-  void BuildArrays(float x0, float width, float z0, float depth);
+  // Fills vertices, texCoords and groundClasses for the terrain's square. Sets no GL state: the
+  // routines that draw from the arrays hand them to GL themselves (ClientArrays).
+  void BuildArrays();
   // Issues the whole mesh in immediate mode; used only while the display list is recorded.
   void CompileList();
 

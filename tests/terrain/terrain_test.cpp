@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -136,7 +137,7 @@ TEST_F(TerrainTest, CellsTakeTheGroundClassOfTheirOwnColumnAndRow) {
     EXPECT_GT(seen[groundClass], 0) << groundClass;
 }
 
-TEST_F(TerrainTest, StartsWithEveryRowInvisibleAndTheArraysHandedToGl) {
+TEST_F(TerrainTest, StartsWithEveryRowInvisibleAndLeavesTheClientArraysOff) {
   std::vector<unsigned char> map = MakeHeightMap(Sample);
   ASSERT_NO_FATAL_FAILURE(Build(&map));
   ASSERT_NE(terrain->spanFirst, nullptr);
@@ -151,27 +152,52 @@ TEST_F(TerrainTest, StartsWithEveryRowInvisibleAndTheArraysHandedToGl) {
   EXPECT_NE(terrain->listId, 0u);
   EXPECT_TRUE(glIsList(terrain->listId));
 
-  EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
-  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
-  void *pointer = nullptr;
-  glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(pointer, terrain->vertices);
-  glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
-  EXPECT_EQ(pointer, terrain->texCoords);
-  GLint size = 0, type = 0, stride = -1;
-  glGetIntegerv(GL_VERTEX_ARRAY_SIZE, &size);
-  glGetIntegerv(GL_VERTEX_ARRAY_TYPE, &type);
-  glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
-  EXPECT_EQ(size, 3);
-  EXPECT_EQ(type, GL_FLOAT);
-  EXPECT_EQ(stride, 0);
-  glGetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &size);
-  EXPECT_EQ(size, 2);
+  // Only the routines that draw from client arrays turn them on, so nothing else draws with them.
+  EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
 
   GLuint list = terrain->listId;
   delete terrain;
   terrain = nullptr;
   EXPECT_FALSE(glIsList(list));
+  EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(TerrainTest, ClientArraysHoldTheGivenArraysWhileTheyLiveAndTurnThemOffAfter) {
+  std::vector<float> positions(9), texCoords(6);
+  {
+    const ClientArrays arrays(positions.data(), texCoords.data());
+    EXPECT_TRUE(glIsEnabled(GL_VERTEX_ARRAY));
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+    void *pointer = nullptr;
+    glGetPointerv(GL_VERTEX_ARRAY_POINTER, &pointer);
+    EXPECT_EQ(pointer, positions.data());
+    glGetPointerv(GL_TEXTURE_COORD_ARRAY_POINTER, &pointer);
+    EXPECT_EQ(pointer, texCoords.data());
+    GLint size = 0, type = 0, stride = -1;
+    glGetIntegerv(GL_VERTEX_ARRAY_SIZE, &size);
+    glGetIntegerv(GL_VERTEX_ARRAY_TYPE, &type);
+    glGetIntegerv(GL_VERTEX_ARRAY_STRIDE, &stride);
+    EXPECT_EQ(size, 3);
+    EXPECT_EQ(type, GL_FLOAT);
+    EXPECT_EQ(stride, 0);
+    glGetIntegerv(GL_TEXTURE_COORD_ARRAY_SIZE, &size);
+    glGetIntegerv(GL_TEXTURE_COORD_ARRAY_TYPE, &type);
+    EXPECT_EQ(size, 2);
+    EXPECT_EQ(type, GL_FLOAT);
+  }
+  EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  // The array-element mode draws the whole mesh through them and leaves them off again.
+  std::vector<unsigned char> map = MakeHeightMap(Sample);
+  ASSERT_NO_FATAL_FAILURE(Build(&map));
+  std::fill(terrain->spanVisible, terrain->spanVisible + kTerrainRows, 1);
+  terrain->Kresli_ArrayElement();
+  EXPECT_EQ(terrain->triangleCount, kTerrainTriangles);
   EXPECT_FALSE(glIsEnabled(GL_VERTEX_ARRAY));
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_COORD_ARRAY));
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
