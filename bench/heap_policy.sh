@@ -1,20 +1,14 @@
 #!/bin/sh
-# What the heap policy of KeepHeapResident saves: korvale-bench at the start pose with the C
-# library's default policy and with ours, in alternating processes (A B A B ...), each "on" run
-# compared with the "off" run just before it. Run from the repository root after `make build`.
-# Usage: bench/heap_policy.sh [pairs] [extra korvale-bench options]
+# What the heap policy of KeepHeapResident saves: korvale-bench with the C library's default heap
+# policy (this side, --heap=off) against the same program given that policy through glibc's
+# environment variables (the other side), in alternating processes, case by case with intervals.
+# The other side's figures are ours; the ratio this ÷ other is the cost of the default policy.
+# Run from the repository root after `make build`.
+# Usage: bench/heap_policy.sh [runs] [extra korvale-bench options]
 set -eu
-pairs=${1:-3}
+runs=${1:-6}
 [ $# -gt 0 ] && shift
 bench=${KORVALE_BENCH:-build/korvale-bench}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-i=1
-while [ "$i" -le "$pairs" ]; do
-  "$bench" --scenario start --runs 2 --frames 40 --seconds 0 --heap=off --json "$out/off.json" "$@" \
-    > /dev/null 2>&1
-  echo "pair $i: new = heap policy on, old = off"
-  "$bench" --scenario start --runs 2 --frames 40 --seconds 0 --heap=on --compare "$out/off.json" "$@" \
-    2> /dev/null | sed -n '/new\/old/,$p'
-  i=$((i + 1))
-done
+# The values KeepHeapResident gives mallopt (src/platform/process_heap.cpp).
+exec "$bench" --scenario start --heap=off --runs "$runs" \
+  --versus-env=MALLOC_TRIM_THRESHOLD_=1073741824 --versus-env=MALLOC_MMAP_THRESHOLD_=33554432 "$@"
