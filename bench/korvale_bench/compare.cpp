@@ -86,7 +86,7 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
       referenceNow = referenceBefore = nullptr; // Absolute figures on both sides rather than mixed.
     const RatioInterval interval =
         UnpairedRatio(OverReference(current, referenceNow), OverReference(*before, referenceBefore),
-                      Runs(current), Runs(*before));
+                      current.runBlocks, before->runBlocks);
     ComparisonRow row;
     row.scenario = current.scenario;
     row.method = current.method;

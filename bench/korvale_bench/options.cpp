@@ -100,13 +100,6 @@ bool ParseSize(const std::string &text, int &width, int &height) {
   return true;
 }
 
-bool KnownMethod(const std::string &name) {
-  for (const char *method : {"0", "1", "2", "3", "4", "arrays", "vbo", "vbo-full"})
-    if (name == method)
-      return true;
-  return false;
-}
-
 // The option as the user spelled it, for messages: "--frames" or "-n".
 std::string Spelling(int value, const char *argument) {
   if (argument != nullptr && std::strncmp(argument, "--", 2) == 0) {
@@ -135,7 +128,8 @@ bool Apply(int value, const char *argument, BenchOptions &options) {
   case 'r':
     return ParseInt(argument, 1, kMost, options.runs);
   case 'm':
-    if (!KnownMethod(text))
+    // The name is checked against the methods --list shows, which the measuring half knows.
+    if (text.empty())
       return false;
     options.methods.push_back(text);
     return true;
@@ -247,9 +241,9 @@ interval. Run from the directory that holds data/.
                          limit (default 0)
   -w, --warmup=N         untimed rounds before each scenario's timed ones (default 1)
   -r, --runs=N           repetitions of the whole schedule in this process; with --versus,
-                         pairs of processes per scenario (default 3)
-  -m, --method=M         0, 1, 2, 3, 4, arrays, vbo or vbo-full; repeatable (default all; the
-                         floor, method 0, is always measured)
+                         pairs of processes per scenario, at least 2 (default 3)
+  -m, --method=M         a method by name, as --list shows them; repeatable (default all;
+                         the floor, method 0, is always measured)
   -S, --scenario=NAME    a scenario by name; repeatable (default all)
   -l, --list             list the scenarios and methods, one line each, and exit
       --window           draw in a real X window (needs DISPLAY) instead of off screen
@@ -400,6 +394,11 @@ bool CheckBeforeRun(const BenchOptions &options, std::string &error) {
     }
   }
 
+  // One pair of processes gives a ratio but no interval, so every case would be called "same".
+  if (Versus(options) && options.runs < 2) {
+    error = "--versus needs --runs of at least 2: one pair of processes gives no interval to judge by";
+    return false;
+  }
   if (!options.versusProgram.empty()) {
     const std::string &program = options.versusProgram;
     struct stat status;

@@ -55,7 +55,8 @@ std::string HelpText(const char *program);
 // Everything that can be checked before the first frame: each output path writable (an existing
 // file is opened for appending and left as it was; a new one is created and removed), the compare
 // file readable and a valid result, its window size and LP_NUM_THREADS the same as this run's
-// unless --force, the versus program executable and answering --version with status 0, each
+// unless --force, --versus with at least 2 runs, the versus program executable and answering --version with
+// status 0, each
 // --versus-env of the form NAME=VALUE with a non-empty NAME. False with a one-line reason (exit
 // with kExitBadInput).
 bool CheckBeforeRun(const BenchOptions &options, std::string &error);

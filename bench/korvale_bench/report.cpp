@@ -118,6 +118,7 @@ json CaseJson(const CaseResult &r) {
           {"max_ms", r.frame.max},
           {"stddev_ms", r.frame.stddev},
           {"run_medians_ms", r.runMedians},
+          {"run_blocks", r.runBlocks},
           {"median_spread_pct", r.medianSpreadPct},
           {"compose_ms", r.composeMs},
           {"finish_ms", r.finishMs},
@@ -314,11 +315,26 @@ void ReadCase(Reader &in, const json &object, const std::string &where, CaseResu
     in.Fail(named + "has no usable median");
   if (in.ok() && r.blockMs.empty())
     in.Fail(named + "has no block figures");
+  // Results that did not record the runs' lengths: equal runs where they divide evenly.
+  if (!object.contains("run_blocks") || (object["run_blocks"].is_array() && object["run_blocks"].empty())) {
+    r.runBlocks = EqualRuns(r.blockMs.size(), static_cast<int>(r.runMedians.size()));
+    return;
+  }
+  long long sum = 0;
+  for (double length : in.Reals(object, "run_blocks", named)) {
+    if (length < 0.0 || length != std::floor(length) || length > double(1 << 30)) {
+      in.Fail(named + "\"run_blocks\" holds something other than a count of blocks");
+      return;
+    }
+    r.runBlocks.push_back(static_cast<int>(length));
+    sum += r.runBlocks.back();
+  }
+  if (in.ok() && sum != static_cast<long long>(r.blockMs.size()))
+    in.Fail(named + "\"run_blocks\" does not add up to its " + std::to_string(r.blockMs.size()) +
+            " block figures");
 }
 
 } // namespace
-
-int Runs(const CaseResult &result) { return std::max<int>(1, static_cast<int>(result.runMedians.size())); }
 
 RunContext::RunContext() : loadStart(kNone), loadEnd(kNone) {}
 
@@ -337,7 +353,7 @@ void FillRatios(std::vector<CaseResult> &results) {
     result.baseline = BaselineOf(result.method);
     const CaseResult *baseline =
         result.baseline.empty() ? nullptr : Find(results, result.scenario, result.baseline);
-    result.toBaseline = baseline != nullptr ? PairedRatio(result.blockMs, baseline->blockMs, Runs(result))
+    result.toBaseline = baseline != nullptr ? PairedRatio(result.blockMs, baseline->blockMs, result.runBlocks)
                                             : RatioInterval{kNone, kNone, kNone};
     const CaseResult *floor = Find(results, result.scenario, "0");
     result.ratioToFloor =

@@ -54,6 +54,9 @@ struct CaseResult {
   // One figure per timed block (the mean of its frames), in round order over all runs; the same
   // scenario's methods have equally many, block i of each taken in the same round.
   std::vector<double> blockMs;
+  // Timed blocks of each run, in order, adding up to blockMs: the intervals resample runs, then
+  // blocks within them, and a run cut short by --seconds holds fewer blocks than the others.
+  std::vector<int> runBlocks;
   std::vector<double> runMedians; // Median frame time of each run.
   double medianSpreadPct = 0.0;
   double composeMs = 0.0; // Medians of the three parts of a frame.
@@ -74,10 +77,6 @@ struct CaseResult {
 
 // The baseline's name for a method ("" for none): see CaseResult::baseline.
 std::string BaselineOf(const std::string &method);
-
-// The runs a case's blocks came from, for the intervals (at least 1): the blocks are split into as
-// many equal, consecutive parts when they divide evenly.
-int Runs(const CaseResult &result);
 
 // Sets each case's baseline, its interval against it (paired by round, the runs resampled as
 // such) and its ratio to the floor of its scenario, from the blocks, where they were measured.

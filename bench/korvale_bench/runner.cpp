@@ -158,9 +158,11 @@ std::string UnknownNames(const BenchOptions &options) {
 // Every figure of one scenario and method, over all runs.
 struct Bench::Samples {
   std::vector<double> frameMs, blockMs, compose, finish, swap, runMedians;
-  std::size_t runStart = 0; // First frame of the current run in frameMs.
-  double triangles = 0.0;   // Summed over the timed frames.
-  int spanRefreshes = 0;    // Summed over all runs.
+  std::vector<int> runBlocks;
+  std::size_t runStart = 0;      // First frame of the current run in frameMs.
+  std::size_t runBlockStart = 0; // Its first block in blockMs.
+  double triangles = 0.0;        // Summed over the timed frames.
+  int spanRefreshes = 0;         // Summed over all runs.
 };
 
 Bench::Bench(const BenchOptions &options, std::function<FrameTimes()> frame)
@@ -302,8 +304,10 @@ void Bench::RunScenario(const Scenario &scenario, std::vector<Samples> &samples,
   const int block = std::max(1, options_.blockFrames);
   const int warmupRounds = std::max(0, options_.warmup);
   PrepareScenario(scenario);
-  for (Samples &s : samples)
+  for (Samples &s : samples) {
     s.runStart = s.frameMs.size();
+    s.runBlockStart = s.blockMs.size();
+  }
   const double limitMs = options_.seconds * 1000.0 * static_cast<double>(methods_.size());
   double timedMs = 0.0;
   int lastRound = -1;
@@ -352,9 +356,11 @@ void Bench::RunScenario(const Scenario &scenario, std::vector<Samples> &samples,
       timedMs += blockMs;
     }
   }
-  for (Samples &s : samples)
+  for (Samples &s : samples) {
+    s.runBlocks.push_back(static_cast<int>(s.blockMs.size() - s.runBlockStart));
     s.runMedians.push_back(Median(
         std::vector<double>(s.frameMs.begin() + static_cast<std::ptrdiff_t>(s.runStart), s.frameMs.end())));
+  }
   KeyState[kKeyK] = 0;
 }
 
@@ -389,6 +395,7 @@ CaseResult Bench::Result(const Scenario &scenario, const BenchMethod &method, co
   result.frame = Summarize(s.frameMs);
   result.frameMs = s.frameMs;
   result.blockMs = s.blockMs;
+  result.runBlocks = s.runBlocks;
   result.runMedians = s.runMedians;
   result.medianSpreadPct = MedianSpreadPercent(s.runMedians);
   result.composeMs = Median(s.compose);

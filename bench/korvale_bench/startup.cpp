@@ -154,8 +154,10 @@ std::string CheckRequest(const StartupBenchRequest &request) {
   }
   for (const std::string *program : {&request.viewerPath, &request.floorPath})
     if (!IsRegularFile(*program) || access(program->c_str(), X_OK) != 0)
-      return "no program at " + (program->empty() ? std::string("(none given)") : *program) +
-             " (make bench builds it)";
+      // The start-up programs live in the build tree only; an installed bench has none to run.
+      return "--startup needs korvale's build tree: no program at " +
+             (program->empty() ? std::string("(none given)") : *program) +
+             " (run the korvale-bench that make bench builds there)";
   for (const char *name : kDataFiles)
     if (!IsRegularFile(std::string("data/") + name))
       return std::string("no data/") + name + " in the working directory (run from the project root)";

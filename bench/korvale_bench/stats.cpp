@@ -54,20 +54,25 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
 
-// The values split into `runs` consecutive groups of equal length, each without the unusable
-// values; one group where they do not split evenly. Empty groups are left out.
-std::vector<std::vector<double>> Groups(const std::vector<double> &values, int runs) {
-  const std::size_t count =
-      runs > 1 && values.size() % static_cast<std::size_t>(runs) == 0 ? static_cast<std::size_t>(runs) : 1;
-  const std::size_t length = values.size() / count;
+// The values split into consecutive groups of the given lengths, each without the unusable values;
+// one group where the lengths do not add up to the values. Empty groups are left out.
+std::vector<std::vector<double>> Groups(const std::vector<double> &values, const std::vector<int> &lengths) {
+  std::size_t sum = 0;
+  for (int length : lengths)
+    sum += static_cast<std::size_t>(std::max(0, length));
+  const std::vector<int> whole{static_cast<int>(values.size())};
+  const std::vector<int> &split = sum == values.size() && !lengths.empty() ? lengths : whole;
   std::vector<std::vector<double>> groups;
-  for (std::size_t g = 0; g < count; ++g) {
+  std::size_t begin = 0;
+  for (int length : split) {
+    const std::size_t end = begin + static_cast<std::size_t>(std::max(0, length));
     std::vector<double> group;
-    for (std::size_t i = g * length; i < (g + 1) * length; ++i)
+    for (std::size_t i = begin; i < end; ++i)
       if (Usable(values[i]))
         group.push_back(values[i]);
     if (!group.empty())
       groups.push_back(std::move(group));
+    begin = end;
   }
   return groups;
 }
@@ -129,11 +134,12 @@ RatioInterval Unknown() { return {kNaN, kNaN, kNaN}; }
 
 } // namespace
 
-RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runs) {
+RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b,
+                          const std::vector<int> &runBlocks) {
   std::vector<double> ratios(std::min(a.size(), b.size()));
   for (std::size_t i = 0; i < ratios.size(); ++i)
     ratios[i] = Usable(a[i]) && Usable(b[i]) ? a[i] / b[i] : kNaN; // Kept in place for the runs' split.
-  const std::vector<std::vector<double>> groups = Groups(ratios, runs);
+  const std::vector<std::vector<double>> groups = Groups(ratios, runBlocks);
   const std::size_t count = Total(groups);
   if (count == 0)
     return Unknown();
@@ -148,8 +154,8 @@ RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double
   return Around(ratio, estimates);
 }
 
-RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runsA,
-                            int runsB) {
+RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b,
+                            const std::vector<int> &runsA, const std::vector<int> &runsB) {
   const std::vector<std::vector<double>> left = Groups(a, runsA);
   const std::vector<std::vector<double>> right = Groups(b, runsB);
   if (left.empty() || right.empty())
@@ -165,6 +171,13 @@ RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<doub
     estimates.push_back(numerator / resampler.Median(right));
   }
   return Around(ratio, estimates);
+}
+
+std::vector<int> EqualRuns(std::size_t count, int runs) {
+  if (runs < 2 || count % static_cast<std::size_t>(runs) != 0)
+    return {};
+  return std::vector<int>(static_cast<std::size_t>(runs),
+                          static_cast<int>(count / static_cast<std::size_t>(runs)));
 }
 
 double StudentT95(int degreesOfFreedom) {

@@ -43,17 +43,23 @@ constexpr int kBootstrapResamples = 2000;
 // count): the median of the per-round ratios a[i] / b[i], its interval from a bootstrap over the
 // rounds. Pairing cancels what a round did to both, such as a burst of load.
 //
-// runs > 1 splits the rounds into that many equal, consecutive runs (when they divide evenly): the
-// bootstrap then draws runs, then rounds within each, so that runs which disagree with each other
-// widen the interval, as a repetition of the whole measurement would show. Rounds of one run are
-// not independent of each other; taken as if they were, the interval comes out too narrow.
-RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runs = 1);
+// runBlocks splits the rounds into consecutive runs of those lengths (a run stopped by --seconds
+// may hold fewer than the others): the bootstrap then draws runs, then rounds within each, so that
+// runs which disagree with each other widen the interval, as a repetition of the whole measurement
+// would show. Rounds of one run are not independent of each other; taken as if they were, the
+// interval comes out too narrow. Empty, or lengths that do not add up to the rounds: one run.
+RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b,
+                          const std::vector<int> &runBlocks = {});
 
 // a against b from two independent sets (two processes or files): median(a) / median(b), its
-// interval from a bootstrap that resamples each side's values on its own; runsA and runsB as runs
-// above, for each side.
-RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b, int runsA = 1,
-                            int runsB = 1);
+// interval from a bootstrap that resamples each side's values on its own; runsA and runsB as
+// runBlocks above, for each side.
+RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b,
+                            const std::vector<int> &runsA = {}, const std::vector<int> &runsB = {});
+
+// runs runs of equal length over count values, for results that did not record their runs'
+// lengths; empty (one run) where they do not divide evenly.
+std::vector<int> EqualRuns(std::size_t count, int runs);
 
 // a against b from a few independent pairs, such as processes run alternately (a[i] next to
 // b[i]; the shorter list sets the count): the geometric mean of a[i] / b[i], its interval from

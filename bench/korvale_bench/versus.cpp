@@ -93,6 +93,7 @@ ResultsFile Merge(const std::vector<ResultsFile> &files) {
       const CaseResult &from = files[f].results[c];
       into.frameMs.insert(into.frameMs.end(), from.frameMs.begin(), from.frameMs.end());
       into.blockMs.insert(into.blockMs.end(), from.blockMs.begin(), from.blockMs.end());
+      into.runBlocks.insert(into.runBlocks.end(), from.runBlocks.begin(), from.runBlocks.end());
       into.runMedians.insert(into.runMedians.end(), from.runMedians.begin(), from.runMedians.end());
       into.spanRefreshes += from.spanRefreshes;
     }

@@ -123,7 +123,7 @@ TEST(BenchOptions, ClusteredShortOptionsAndWhatWins) {
 TEST(BenchOptions, MistakesAreRefusedWithAOneLineReason) {
   const std::vector<std::vector<const char *>> mistakes = {
       {"--frames"},     {"--frames=0"},   {"--frames=ten"},   {"--size=800"},
-      {"--size=0x600"}, {"--runs=-1"},    {"--seconds=-2"},   {"--method=5"},
+      {"--size=0x600"}, {"--runs=-1"},    {"--seconds=-2"},   {"--method="},
       {"--heap=maybe"}, {"--bogus"},      {"--s=1"},          {"--window=yes"},
       {"-x"},           {"leftover"},     {"--", "leftover"}, {"--scenario="},
       {"-n"},           {"-r2", "extra"}, {"--block=0"},      {"--startup=0"},
@@ -274,6 +274,17 @@ TEST_F(BenchChecks, EveryBadInputIsRefusedBeforeTheRun) {
        }),
        "NAME=VALUE"},
       {"a versus-env without a name", with([&](BenchOptions &o) { o.versusEnv = {"=2"}; }), "NAME=VALUE"},
+      // One pair of processes: a ratio without an interval, every case "same" whatever it measured.
+      {"--versus with one run", with([&](BenchOptions &o) {
+         o.versusProgram = runs;
+         o.runs = 1;
+       }),
+       "--runs of at least 2"},
+      {"--versus-env with one run", with([&](BenchOptions &o) {
+         o.versusEnv = {"LP_NUM_THREADS=2"};
+         o.runs = 1;
+       }),
+       "--runs of at least 2"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

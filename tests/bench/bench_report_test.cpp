@@ -155,6 +155,10 @@ ResultsFile Sample() {
   file.results[0].spanRefreshUs = 2.5;
   file.results[0].spanRefreshes = 12;
   file.results[0].composeMs = 0.1 + 0.2; // Not a short decimal: written so that it reads back exactly.
+  for (CaseResult &result : file.results) {
+    result.runBlocks = {4, 2}; // The second run cut short, as --seconds does.
+    result.runMedians = {result.frame.median, result.frame.median};
+  }
   FillRatios(file.results);
   ComparisonRow row;
   row.scenario = "start";
@@ -208,6 +212,7 @@ TEST(BenchJson, RoundTripWithEveryBlockAndTheContext) {
     EXPECT_EQ(r.blockMs, w.blockMs); // Exactly: the writer keeps every digit.
     EXPECT_EQ(r.frameMs, w.frameMs);
     EXPECT_EQ(r.runMedians, w.runMedians);
+    EXPECT_EQ(r.runBlocks, w.runBlocks);
     EXPECT_EQ(r.frame.median, w.frame.median);
     EXPECT_EQ(r.frame.count, w.frame.count);
     EXPECT_EQ(r.composeMs, w.composeMs);
@@ -268,6 +273,8 @@ TEST(BenchJson, StrictReaderRefusesWhatItDidNotWrite) {
       {edited("\"median_ms\": ", "\"other_ms\": "), "has no \"median_ms\""},
       {edited("\"block_ms\": [", "\"block_ms\": [\"a\", "), "\"block_ms\""},
       {edited("\"width\": 800", "\"width\": 0"), "\"width\" is not an integer"},
+      {edited("\"run_blocks\": [", "\"run_blocks\": [1, "), "\"run_blocks\" does not add up"},
+      {edited("\"run_blocks\": [", "\"run_blocks\": [-1, "), "\"run_blocks\" holds something other"},
       {edited("\"results\": [", "\"results\": [7, "), "result 1 is not an object"},
       {edited("\"verdict\": \"slower\"", "\"verdict\": \"worse\""), "\"verdict\""},
       {edited("\"median_ms\": ", "\"median_ms\": 1e999, \"x\": "), "not valid JSON"},

@@ -203,33 +203,59 @@ TEST(BenchIntervals, PairingCancelsTheMachinesDriftAndRepeatsExactly) {
 }
 
 TEST(BenchIntervals, RunsThatDisagreeWidenTheInterval) {
-  // Three runs of ten rounds: within each the ratio holds still, between them it moves by 8 %.
-  std::vector<double> method, base;
-  for (double level : {1.05, 0.97, 1.04})
-    for (int i = 0; i < 10; ++i) {
-      base.push_back(10.0 + i);
-      method.push_back((10.0 + i) * level * (1.0 + 0.001 * (i % 3)));
+  // Three runs, the last cut short as --seconds does: within each the ratio holds still, between
+  // them it moves by 8 %.
+  struct Run {
+    double level;
+    int rounds;
+  };
+  const struct Case {
+    const char *what;
+    std::vector<Run> runs;
+  } cases[] = {
+      {"equal runs", {{1.05, 10}, {0.97, 10}, {1.04, 10}}},
+      {"the disagreeing run shorter", {{1.05, 10}, {0.97, 6}, {1.04, 10}}},
+      {"the last run shorter", {{1.05, 10}, {1.04, 10}, {0.97, 6}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> method, base;
+    std::vector<int> runBlocks;
+    for (const Run &run : c.runs) {
+      runBlocks.push_back(run.rounds);
+      for (int i = 0; i < run.rounds; ++i) {
+        base.push_back(10.0 + i);
+        method.push_back((10.0 + i) * run.level * (1.0 + 0.001 * (i % 3)));
+      }
     }
-  // Taken as thirty independent rounds, the two runs that agree outvote the third.
-  const RatioInterval rounds = PairedRatio(method, base);
-  EXPECT_EQ(Judge(rounds), Verdict::Slower);
-  const RatioInterval runs = PairedRatio(method, base, 3);
-  EXPECT_DOUBLE_EQ(runs.ratio, rounds.ratio);
-  EXPECT_LT(runs.low, 0.98);
-  EXPECT_EQ(Judge(runs), Verdict::Same);
-  // Runs that do not divide the rounds evenly: taken as one.
-  EXPECT_EQ(PairedRatio(method, base, 7).low, rounds.low);
-  EXPECT_EQ(PairedRatio(method, base, 0).low, rounds.low);
+    // Taken as independent rounds, the two runs that agree outvote the third.
+    const RatioInterval rounds = PairedRatio(method, base);
+    EXPECT_EQ(Judge(rounds), Verdict::Slower);
+    const RatioInterval runs = PairedRatio(method, base, runBlocks);
+    EXPECT_DOUBLE_EQ(runs.ratio, rounds.ratio);
+    EXPECT_LT(runs.low, 0.98);
+    EXPECT_EQ(Judge(runs), Verdict::Same);
+    // Lengths that do not add up to the rounds: taken as one run.
+    std::vector<int> wrong = runBlocks;
+    wrong.back() += 1;
+    EXPECT_EQ(PairedRatio(method, base, wrong).low, rounds.low);
+    EXPECT_EQ(PairedRatio(method, base, {}).low, rounds.low);
 
-  // The same between two sets, run by run on each side.
-  std::vector<double> ours;
-  for (std::size_t i = 0; i < method.size(); ++i)
-    ours.push_back(method[i] / base[i]);
-  const std::vector<double> theirs(30, 1.0);
-  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs)), Verdict::Slower);
-  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, 3, 3)), Verdict::Same);
-  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, 1, 3)), Verdict::Slower); // Only this side's runs disagree.
-  EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, 3, 1)), Verdict::Same);
+    // The same between two sets, run by run on each side.
+    std::vector<double> ours;
+    for (std::size_t i = 0; i < method.size(); ++i)
+      ours.push_back(method[i] / base[i]);
+    const std::vector<double> theirs(30, 1.0);
+    const std::vector<int> theirRuns{10, 10, 10};
+    EXPECT_EQ(Judge(UnpairedRatio(ours, theirs)), Verdict::Slower);
+    EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, runBlocks, theirRuns)), Verdict::Same);
+    EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, {}, theirRuns)),
+              Verdict::Slower); // Only this side's runs disagree.
+    EXPECT_EQ(Judge(UnpairedRatio(ours, theirs, runBlocks, {})), Verdict::Same);
+  }
+  EXPECT_EQ(EqualRuns(30, 3), (std::vector<int>{10, 10, 10}));
+  EXPECT_TRUE(EqualRuns(30, 7).empty());
+  EXPECT_TRUE(EqualRuns(30, 1).empty());
 }
 
 TEST(BenchIntervals, FewIndependentPairsGetStudentsInterval) {

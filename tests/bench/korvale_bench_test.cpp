@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -129,6 +130,8 @@ TEST_F(KorvaleBenchTest, JsonHoldsTheContextAndEveryCaseBlockByBlock) {
     EXPECT_EQ(r.frameMs.size(), r.blockMs.size() * file.info.blockFrames);
     EXPECT_GE(r.frame.count, kRuns * kFramesPerRun);
     EXPECT_EQ(r.runMedians.size(), std::size_t(kRuns));
+    EXPECT_EQ(r.runBlocks.size(), std::size_t(kRuns));
+    EXPECT_EQ(std::accumulate(r.runBlocks.begin(), r.runBlocks.end(), std::size_t(0)), r.blockMs.size());
     EXPECT_GT(r.frame.min, 0.0);
     EXPECT_LE(r.frame.min, r.frame.median);
     EXPECT_LE(r.frame.median, r.frame.p95);
@@ -195,6 +198,28 @@ TEST_F(KorvaleBenchTest, CsvChartAndTableAreWritten) {
   const std::string table = Slurp(directory_ / "a.out");
   EXPECT_NE(table.find("start-full 1 "), std::string::npos) << table;
   EXPECT_NE(table.find("vbo-full"), std::string::npos) << table;
+}
+
+TEST_F(KorvaleBenchTest, SecondsCutEveryRunShortAndTheResultSaysByHowMuch) {
+  ASSERT_EQ(status_, 0);
+  const std::filesystem::path output = directory_ / "s.out";
+  const std::filesystem::path json = directory_ / "s.json";
+  // A limit the first round always exceeds: each run keeps one round of the five asked for.
+  ASSERT_EQ(RunBench("--frames 5 --block 1 --warmup 0 --runs 3 --seconds 0.000001 --size 320x240 "
+                     "--scenario start --method 2 --json='" +
+                         json.string() + "'",
+                     output),
+            0)
+      << Slurp(output);
+  ResultsFile file;
+  std::string error;
+  ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
+  ASSERT_FALSE(file.results.empty());
+  for (const CaseResult &r : file.results) {
+    SCOPED_TRACE(r.method);
+    EXPECT_EQ(r.runBlocks, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(r.blockMs.size(), 3u);
+  }
 }
 
 TEST_F(KorvaleBenchTest, CompareJudgesEachCaseAndWritesTheComparison) {
@@ -280,6 +305,7 @@ TEST_F(KorvaleBenchTest, BadInputIsRefusedBeforeTheFirstFrame) {
       "--versus=/nonexistent-program",
       "--versus=/bin/false",
       "--versus-env=LP_NUM_THREADS",
+      "--versus-env=LP_NUM_THREADS=2 --runs 1",
   };
   for (const std::string &arguments : cases) {
     SCOPED_TRACE(arguments);
@@ -309,6 +335,8 @@ TEST(KorvaleBenchCommandLine, HelpVersionListAndMistakes) {
   EXPECT_EQ(RunBench("--frames=none", output), kExitBadInput);
   EXPECT_NE(Slurp(output).find("--help"), std::string::npos);
   EXPECT_EQ(RunBench("--scenario=nowhere", output), kExitBadInput);
+  EXPECT_EQ(RunBench("--method=5", output), kExitBadInput);
+  EXPECT_NE(Slurp(output).find("unknown method '5'"), std::string::npos) << Slurp(output);
   std::filesystem::remove(output);
 }
 

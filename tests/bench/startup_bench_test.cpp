@@ -133,8 +133,9 @@ TEST_F(StartupRefusalTest, BadInputIsRefusedBeforeAnythingStarts) {
        "cannot write plain/startup.json"},
       {"json is a directory", [](StartupBenchRequest &r) { r.jsonPath = "data"; }, "not a regular file"},
       {"no viewer", [](StartupBenchRequest &r) { r.viewerPath = "nothing-here"; },
-       "no program at nothing-here"},
-      {"floor not executable", [](StartupBenchRequest &r) { r.floorPath = "plain"; }, "no program at plain"},
+       "--startup needs korvale's build tree: no program at nothing-here"},
+      {"floor not executable", [](StartupBenchRequest &r) { r.floorPath = "plain"; },
+       "needs korvale's build tree: no program at plain"},
       {"no data", [](StartupBenchRequest &) { fs::remove("data/hneda2.bmp"); }, "no data/hneda2.bmp"},
   };
   for (const auto &c : kCases) {

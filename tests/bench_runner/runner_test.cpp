@@ -2,6 +2,8 @@
 // the interleaved schedule made every method draw, frame by frame. No time is judged.
 #include "runner.h"
 
+#include "options.h"
+
 #include "camera/camera.h"
 #include "core/program_state.h"
 #include "platform/scripted.h"
@@ -22,6 +24,25 @@
 namespace {
 
 constexpr int kWholeMesh = 131072;
+
+// --method takes what --list shows, from the one table: a method added to the viewer's table is
+// accepted on the command line without a second list to keep in step.
+TEST(BenchMethodNames, TheCommandLineTakesEveryListedMethodAndNothingElse) {
+  for (const BenchMethod &method : AllMethods()) {
+    SCOPED_TRACE(method.name);
+    const std::string option = "--method=" + method.name;
+    const char *argv[] = {"korvale-bench", option.c_str()};
+    BenchOptions options;
+    std::string error;
+    ASSERT_EQ(ParseOptions(2, argv, options, error), ParseOutcome::Run) << error;
+    EXPECT_EQ(UnknownNames(options), "");
+  }
+  BenchOptions options;
+  options.methods = {"2", "5", "vbo-half"};
+  options.scenarios = {"start", "nowhere"};
+  EXPECT_EQ(UnknownNames(options),
+            "unknown scenario 'nowhere'; unknown method '5'; unknown method 'vbo-half'");
+}
 
 class BenchRunnerTest : public ::testing::Test {
 protected:
