@@ -81,16 +81,6 @@ bool WriteFile(const std::string &path, const std::string &text) {
   return true;
 }
 
-bool ReadFile(const std::string &path, std::string &text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return false;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  text = contents.str();
-  return true;
-}
-
 void PrintList() {
   std::printf("Scenarios:\n");
   for (const Scenario &scenario : AllScenarios())
@@ -198,7 +188,7 @@ int RunFrames(const BenchOptions &options) {
   ResultsFile older;
   if (!options.comparePath.empty()) {
     std::string text, error;
-    if (!ReadFile(options.comparePath, text) || !ReadResultsJson(text, older, error)) {
+    if (!ReadTextFile(options.comparePath, text) || !ReadResultsJson(text, older, error)) {
       std::fprintf(stderr, "korvale-bench: --compare file '%s': %s\n", options.comparePath.c_str(),
                    error.empty() ? "cannot be read" : error.c_str());
       return kExitBadInput;

@@ -10,14 +10,6 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
-const CaseResult *Find(const std::vector<CaseResult> &results, const std::string &scenario,
-                       const std::string &method) {
-  for (const CaseResult &result : results)
-    if (result.scenario == scenario && result.method == method)
-      return &result;
-  return nullptr;
-}
-
 // A case's blocks over the same rounds' blocks of the reference; the case's own blocks where the
 // reference was not measured.
 std::vector<double> OverReference(const CaseResult &result, const CaseResult *reference) {
@@ -74,14 +66,14 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
   for (const CaseResult &current : thisRun) {
     if (current.method == "vbo")
       continue;
-    const CaseResult *before = Find(other, current.scenario, current.method);
+    const CaseResult *before = FindCase(other, current.scenario, current.method);
     if (before == nullptr)
       continue;
     std::string referenceName = BaselineOf(current.method);
     if (referenceName.empty())
       referenceName = "vbo";
-    const CaseResult *referenceNow = Find(thisRun, current.scenario, referenceName);
-    const CaseResult *referenceBefore = Find(other, current.scenario, referenceName);
+    const CaseResult *referenceNow = FindCase(thisRun, current.scenario, referenceName);
+    const CaseResult *referenceBefore = FindCase(other, current.scenario, referenceName);
     if (referenceNow == nullptr || referenceBefore == nullptr)
       referenceNow = referenceBefore = nullptr; // Absolute figures on both sides rather than mixed.
     const RatioInterval interval =
@@ -110,8 +102,8 @@ std::vector<ComparisonRow> CompareVersus(const std::vector<std::vector<CaseResul
   for (const CaseResult &first : thisSide.front()) {
     std::vector<double> ours, theirs;
     for (std::size_t p = 0; p < processes; ++p) {
-      const CaseResult *a = Find(thisSide[p], first.scenario, first.method);
-      const CaseResult *b = Find(otherSide[p], first.scenario, first.method);
+      const CaseResult *a = FindCase(thisSide[p], first.scenario, first.method);
+      const CaseResult *b = FindCase(otherSide[p], first.scenario, first.method);
       if (a != nullptr && b != nullptr) {
         ours.push_back(a->frame.median);
         theirs.push_back(b->frame.median);

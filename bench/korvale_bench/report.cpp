@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <sstream>
 
 using nlohmann::json;
 
@@ -43,14 +45,6 @@ std::string Number(double value, const char *format = "%.6g") {
 
 std::string Cell(double value, const char *format) {
   return std::isfinite(value) ? Number(value, format) : std::string("-");
-}
-
-const CaseResult *Find(const std::vector<CaseResult> &results, const std::string &scenario,
-                       const std::string &method) {
-  for (const CaseResult &result : results)
-    if (result.scenario == scenario && result.method == method)
-      return &result;
-  return nullptr;
 }
 
 std::vector<std::string> ScenariosInOrder(const std::vector<CaseResult> &results) {
@@ -352,10 +346,10 @@ void FillRatios(std::vector<CaseResult> &results) {
   for (CaseResult &result : results) {
     result.baseline = BaselineOf(result.method);
     const CaseResult *baseline =
-        result.baseline.empty() ? nullptr : Find(results, result.scenario, result.baseline);
+        result.baseline.empty() ? nullptr : FindCase(results, result.scenario, result.baseline);
     result.toBaseline = baseline != nullptr ? PairedRatio(result.blockMs, baseline->blockMs, result.runBlocks)
                                             : RatioInterval{kNone, kNone, kNone};
-    const CaseResult *floor = Find(results, result.scenario, "0");
+    const CaseResult *floor = FindCase(results, result.scenario, "0");
     result.ratioToFloor =
         floor != nullptr && floor->frame.median > 0.0 ? result.frame.median / floor->frame.median : kNone;
   }
@@ -487,7 +481,7 @@ std::string SvgText(const RunInfo &info, const std::vector<CaseResult> &results)
   for (std::size_t s = 0; s < scenarios.size(); ++s) {
     const int x0 = left + int(s) * groupWidth + 12;
     for (int m = 0; m < kBars; ++m) {
-      const CaseResult *r = Find(results, scenarios[s], barMethods[m]);
+      const CaseResult *r = FindCase(results, scenarios[s], barMethods[m]);
       if (r == nullptr || !std::isfinite(r->toBaseline.ratio))
         continue;
       const int x = x0 + m * barWidth;
@@ -657,5 +651,25 @@ bool ReadResultsJson(const std::string &text, ResultsFile &file, std::string &er
     return false;
   }
   file = std::move(read);
+  return true;
+}
+
+const CaseResult *FindCase(const std::vector<CaseResult> &results, const std::string &scenario,
+                           const std::string &method) {
+  for (const CaseResult &result : results)
+    if (result.scenario == scenario && result.method == method)
+      return &result;
+  return nullptr;
+}
+
+bool ReadTextFile(const std::string &path, std::string &text) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file)
+    return false;
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad())
+    return false;
+  text = contents.str();
   return true;
 }

@@ -118,3 +118,10 @@ std::string JsonText(const ResultsFile &file);
 // Reads a file written by JsonText; false with a one-line reason when the text is not JSON, is
 // another program's JSON or lacks what a comparison needs.
 bool ReadResultsJson(const std::string &text, ResultsFile &file, std::string &error);
+
+// The case of that scenario and method, or null.
+const CaseResult *FindCase(const std::vector<CaseResult> &results, const std::string &scenario,
+                           const std::string &method);
+
+// The whole file as bytes; false when it cannot be opened or read.
+bool ReadTextFile(const std::string &path, std::string &text);

@@ -25,16 +25,6 @@ struct Side {
   std::vector<ResultsFile> files; // One per process, in order.
 };
 
-bool ReadFile(const std::string &path, std::string &text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return false;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  text = contents.str();
-  return true;
-}
-
 // One process of one side; its output goes to log, its result to json. False with a reason.
 bool RunChild(const Side &side, const std::vector<std::string> &arguments, const std::string &log,
               std::string &error) {
@@ -72,7 +62,7 @@ bool RunChild(const Side &side, const std::vector<std::string> &arguments, const
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
     return true;
   std::string text;
-  ReadFile(log, text);
+  ReadTextFile(log, text);
   const std::size_t last = text.find_last_not_of("\n");
   const std::size_t start = last == std::string::npos ? 0 : text.rfind('\n', last);
   error =
@@ -216,7 +206,7 @@ int RunVersus(const BenchOptions &options) {
         std::string error, text;
         ResultsFile file;
         if (!RunChild(side, ChildArguments(one, stem + ".json"), stem + ".log", error) ||
-            !ReadFile(stem + ".json", text) || !ReadResultsJson(text, file, error)) {
+            !ReadTextFile(stem + ".json", text) || !ReadResultsJson(text, file, error)) {
           std::fprintf(stderr, "korvale-bench: the %s side's process (%s) failed: %s\n", side.label,
                        side.program.c_str(), error.empty() ? "no result" : error.c_str());
           status = kExitFailure;
