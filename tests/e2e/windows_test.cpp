@@ -30,6 +30,7 @@ namespace {
 
 using e2e::FontSheet;
 using e2e::Image;
+using e2e::kSkyGrey;
 using e2e::Pause;
 using e2e::Program;
 using e2e::ProgramOptions;
@@ -38,7 +39,6 @@ using e2e::Rect;
 using e2e::Rgb;
 using e2e::WindowInfo;
 using e2e::XServer;
-using e2e::kSkyGrey;
 
 constexpr double kAppearSeconds = 60; // Wine starts its own services with the first program.
 constexpr int kWidth = 1024;
