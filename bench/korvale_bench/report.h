@@ -1,5 +1,6 @@
 // The bench's results and every way of writing them: the table on standard output, CSV, JSON and
-// an SVG chart, and the reader of its own JSON. Portable, no display needed.
+// an SVG chart (report_table.cpp, report_csv.cpp, report_json.cpp with the reader of its own JSON,
+// report_chart.cpp), beside the ratios and warnings computed here. Portable, no display needed.
 #pragma once
 
 #include "stats.h"
