@@ -91,10 +91,6 @@ void FillEveryRow() {
   }
 }
 
-double Median(std::vector<double> values) {
-  return values.empty() ? 0.0 : Summarize(std::move(values)).median;
-}
-
 } // namespace
 
 const std::vector<Scenario> &AllScenarios() {

@@ -5,6 +5,7 @@
 
 #include "core/startup_phases.h"
 #include "startup_report.h"
+#include "stats.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -444,22 +445,6 @@ bool PrepareData(const std::string &scratch, std::string *error) {
 }
 
 // ---- Statistics ----
-
-double Median(std::vector<double> values) {
-  if (values.empty())
-    return std::numeric_limits<double>::quiet_NaN();
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-// The q-quantile of ascending values, interpolated between the nearest ranks.
-double Quantile(const std::vector<double> &sorted, double q) {
-  double position = q * static_cast<double>(sorted.size() - 1);
-  std::size_t below = static_cast<std::size_t>(position);
-  std::size_t above = std::min(below + 1, sorted.size() - 1);
-  return sorted[below] + (position - static_cast<double>(below)) * (sorted[above] - sorted[below]);
-}
 
 nlohmann::json IntervalJson(const StartupInterval &interval) {
   return {{"median", interval.median}, {"low", interval.low}, {"high", interval.high}};

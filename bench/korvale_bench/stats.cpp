@@ -15,6 +15,13 @@ double Quantile(const std::vector<double> &sorted, double q) {
   return sorted[below] + (sorted[above] - sorted[below]) * fraction;
 }
 
+double Median(std::vector<double> samples) {
+  if (samples.empty())
+    return std::numeric_limits<double>::quiet_NaN();
+  std::sort(samples.begin(), samples.end());
+  return Quantile(samples, 0.5);
+}
+
 Summary Summarize(std::vector<double> samples) {
   Summary summary;
   if (samples.empty())

@@ -17,8 +17,12 @@ struct Summary {
   double stddev = 0.0; // Sample standard deviation (n - 1); 0 for fewer than two samples.
 };
 
-// The q-quantile (0..1) of ascending samples; 0 for none.
+// The q-quantile (0..1) of ascending samples, interpolated linearly between the two nearest ranks;
+// 0 for none.
 double Quantile(const std::vector<double> &sorted, double q);
+
+// The median of the samples, in any order; NaN for none.
+double Median(std::vector<double> samples);
 
 Summary Summarize(std::vector<double> samples);
 
