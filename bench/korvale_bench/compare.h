@@ -4,7 +4,6 @@
 
 #include "report.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,29 +12,54 @@
 // they may be compared.
 std::vector<std::string> ContextDifferences(const RunContext &thisRun, const RunContext &other);
 
-// False with a one-line reason when the contexts differ and force is off. With force, the
-// differences are left in `differences` for the table's note.
-bool CheckComparable(const RunContext &thisRun, const RunContext &other, bool force,
-                     std::vector<std::string> &differences, std::string &error);
+// False with a one-line reason when the contexts differ and force is off.
+bool CheckComparable(const RunContext &thisRun, const RunContext &other, bool force, std::string &error);
 
-// --compare: per case present in both, each method's per-block ratio to the in-run driver
-// reference (its baseline, "vbo" where it has none) in this run against the same in the other,
-// by UnpairedRatio over each side's runs, beside the absolute medians. The reference "vbo" itself is the
-// yardstick and has no row. Rows in the order of this run's results.
+// A reference's own time may move this much between two runs of one machine state before the
+// machine counts as changed: two processes of one build on a quiet machine land a few per cent
+// apart.
+constexpr double kMachineDrift = 0.05;
+// Other work on the bench's CPUs, in CPUs' worth, may differ this much between the two runs.
+constexpr double kMachineLoadDrift = 0.5;
+
+// The bench's own draws, which no change of the viewer touches: the references and the floor.
+bool IsReferenceMethod(const std::string &method);
+
+// Why the machine of the other run differs from this one's as the figures show it, one phrase
+// each, or empty: the contexts (CPUs allowed, LP_NUM_THREADS, the renderer's threads, the window,
+// the renderer, other work on the bench's CPUs), and per scenario the floor's and the baselines'
+// own times, when they moved beyond their interval and kMachineDrift.
+std::vector<std::string> MachineChanges(const RunInfo &thisInfo, const std::vector<CaseResult> &thisRun,
+                                        const RunInfo &otherInfo, const std::vector<CaseResult> &other);
+
+// --compare: per case present in both. The viewer's methods are judged by their ratio to their
+// in-run baseline (vbo where they have none) in this run against the same in the other, Welch's
+// interval over each side's runs; a case with too few clean rounds on either side is inconclusive
+// (contention), and every one is inconclusive (machine changed) when `changes` is not empty. The
+// floor and the references are not judged: their rows give their own time this run over the
+// other's, the machine's state. Rows in the order of this run's results.
 std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRun,
-                                           const std::vector<CaseResult> &other);
+                                           const std::vector<CaseResult> &other,
+                                           const std::vector<std::string> &changes);
 
-// --versus: the processes of both sides paired by index (this side's process i ran next to the
-// other side's process i); per case, PairedLogRatio over the processes' case medians. Fewer than
-// two processes a side give a ratio without an interval, and so "same".
+// One process's time for a case: exp of the trimmed mean of its clean blocks' log times (every
+// block's when fewer than kLeastCleanShare were clean, and then `contention` is set); NaN without
+// blocks.
+double ProcessTime(const CaseResult &result, bool &contention);
+
+// --versus: the processes of both sides paired by index (this side's process i ran next to the other
+// side's process i); per case, PairedLogRatio over the pairs where neither process had contention
+// in that case, inconclusive (contention) when fewer than kLeastCleanShare of the pairs were clean.
 std::vector<ComparisonRow> CompareVersus(const std::vector<std::vector<CaseResult>> &thisSide,
                                          const std::vector<std::vector<CaseResult>> &otherSide);
 
-// The comparison table: ratio with its interval, the verdict, the absolute medians. `against`
-// names the other side ("old.json", "../old/korvale-bench"); `differences` (from CheckComparable
-// with force, or what --versus-env changed) are noted under it.
-void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows, const std::string &against,
-                          const std::vector<std::string> &differences);
-
-// kExitSlower when failOnSlower and any row is "slower", otherwise 0.
+// kExitSlower when failOnSlower and any judged row is "slower", otherwise 0: an inconclusive row
+// does not fail.
 int ComparisonExitStatus(const std::vector<ComparisonRow> &rows, bool failOnSlower);
+
+// --compare, while this run goes on: whether another run of the scenario would still narrow a judged
+// row's interval towards the precision. A row narrower than the precision needs none; the other
+// file's own spread sets a limit no run of this side can pass, so a row stops asking once this
+// side's part is no larger than the other's.
+bool CompareNeedsMore(const std::vector<CaseResult> &thisScenario, const std::vector<CaseResult> &other,
+                      double precision);

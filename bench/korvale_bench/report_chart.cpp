@@ -11,86 +11,260 @@ using report_text::Number;
 using report_text::ScenariosInOrder;
 using report_text::XmlEscape;
 
-std::string SvgText(const RunInfo &info, const std::vector<CaseResult> &results) {
-  // One bar per method that has a baseline: its ratio, the whisker its 95 % interval, a line at 1.
-  const char *const barMethods[] = {"1", "2", "3", "4", "arrays"};
-  const char *const colours[] = {"#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#9c755f"};
-  constexpr int kBars = 5;
-  const std::vector<std::string> scenarios = ScenariosInOrder(results);
-  const int barWidth = 16;
-  const int groupWidth = kBars * barWidth + 24;
-  const int left = 56, top = 40, plotHeight = 260, bottom = 70;
-  const int width = std::max(left + std::max(1, int(scenarios.size())) * groupWidth + 16, left + 5 * 110);
-  const int height = top + plotHeight + bottom;
+namespace {
 
-  double highest = 1.0;
-  for (const CaseResult &r : results)
-    for (double value : {r.toBaseline.ratio, r.toBaseline.high})
-      if (std::isfinite(value))
-        highest = std::max(highest, value);
-  // A round top for the axis: 1, 2 or 5 times a power of ten.
+// The methods in the order the results name them, each with its colour.
+const char *MethodColour(std::size_t index) {
+  static const char *const colours[] = {"#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#9c755f",
+                                        "#76b7b2", "#edc948", "#bab0ac", "#ff9da7", "#e15759"};
+  return colours[index % (sizeof colours / sizeof *colours)];
+}
+
+const char *VerdictColour(const ComparisonRow &row) {
+  if (!row.judged)
+    return "#c7c7c7";
+  switch (row.judgement.verdict) {
+  case Verdict::Slower:
+    return "#d62728";
+  case Verdict::Faster:
+    return "#2ca02c";
+  case Verdict::Same:
+    return "#7f7f7f";
+  case Verdict::Inconclusive:
+    break;
+  }
+  return "#ffbb78";
+}
+
+std::string MethodLabel(const std::string &method) {
+  return method == "0" ? "floor" : method.size() == 1 ? "mode " + method : method;
+}
+
+// Pixels a text takes at the chart's 11 px sans-serif, generously: a legend laid out by it never
+// runs into the next entry.
+double TextWidth(const std::string &text) { return 7.0 * static_cast<double>(text.size()); }
+
+// A round step for an axis from 0 to `highest`: 1, 2 or 5 times a power of ten, 4 to 8 steps.
+double AxisStep(double highest) {
   double step = std::pow(10.0, std::floor(std::log10(highest / 5.0)));
   for (double factor : {1.0, 2.0, 5.0, 10.0})
-    if (highest / (step * factor) <= 6.0) {
-      step *= factor;
-      break;
-    }
-  const double axisTop = step * std::ceil(highest / step + 1e-9);
-  auto y = [&](double ratio) {
-    return Number(top + plotHeight - plotHeight * std::clamp(ratio, 0.0, axisTop) / axisTop, "%.1f");
-  };
+    if (highest / (step * factor) <= 8.0)
+      return step * factor;
+  return step * 10.0;
+}
 
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-                    "\" height=\"" + std::to_string(height) +
-                    "\" font-family=\"sans-serif\" font-size=\"11\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + std::to_string(left) + "\" y=\"16\" font-size=\"13\">Frame time over the baseline, " +
-         std::to_string(info.context.width) + "x" + std::to_string(info.context.height) + ", " +
-         XmlEscape(info.context.renderer) + "</text>\n";
-  svg += "<text x=\"" + std::to_string(left) +
-         "\" y=\"30\" fill=\"#555\">whiskers: 95 % interval; baseline vbo, for mode 1 vbo-full (the same "
-         "triangles); dashed: 1</text>\n";
-  for (double tick = 0.0; tick <= axisTop + 1e-9; tick += step) {
-    svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(width - 16) + "\" y1=\"" +
-           y(tick) + "\" y2=\"" + y(tick) + "\" stroke=\"#ddd\"/>";
-    svg += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + Number(std::stod(y(tick)) + 4, "%.1f") +
-           "\" text-anchor=\"end\">" + Number(tick, "%g") + "</text>\n";
-  }
-  svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(width - 16) + "\" y1=\"" +
-         y(1.0) + "\" y2=\"" + y(1.0) + "\" stroke=\"#d62728\" stroke-dasharray=\"4 2\"/>\n";
-  for (std::size_t s = 0; s < scenarios.size(); ++s) {
-    const int x0 = left + int(s) * groupWidth + 12;
-    for (int m = 0; m < kBars; ++m) {
-      const CaseResult *r = FindCase(results, scenarios[s], barMethods[m]);
-      if (r == nullptr || !std::isfinite(r->toBaseline.ratio))
-        continue;
-      const int x = x0 + m * barWidth;
-      const std::string centre = Number(x + (barWidth - 2) / 2.0, "%.1f");
-      svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + y(r->toBaseline.ratio) + "\" width=\"" +
-             std::to_string(barWidth - 2) + "\" height=\"" +
-             Number(std::stod(y(0.0)) - std::stod(y(r->toBaseline.ratio)), "%.1f") + "\" fill=\"" +
-             colours[m] + "\"><title>" + XmlEscape(r->scenario) + " method " + r->method + ": " +
-             IntervalText(r->toBaseline) + " x " + r->baseline + "</title></rect>";
-      if (std::isfinite(r->toBaseline.low))
-        svg += "<line x1=\"" + centre + "\" x2=\"" + centre + "\" y1=\"" + y(r->toBaseline.low) + "\" y2=\"" +
-               y(r->toBaseline.high) + "\" stroke=\"black\" stroke-width=\"1.5\"/>";
-      svg += "\n";
+// One bar: its scenario's group, its place in the group (a method keeps its place in every panel),
+// colour, tooltip and value.
+struct Bar {
+  std::string scenario;
+  std::size_t slot;
+  std::string colour, title;
+  Interval value;
+};
+
+struct Legend {
+  std::string label, colour;
+};
+
+class Chart {
+public:
+  Chart(int width, int left) : width_(width), left_(left) {}
+
+  // A panel of bars grouped by scenario: its axis from `floor` (0, or a ratio axis's low end) with
+  // ticks, the axis's label turned along it, the bars with their intervals, the scenarios' names
+  // and the legend; `mark` draws a dashed line at that value (1 for ratios).
+  void Panel(const std::string &heading, const std::string &axisLabel,
+             const std::vector<std::string> &scenarios, const std::vector<Bar> &bars, std::size_t perGroup,
+             const std::vector<Legend> &legend, double mark) {
+    constexpr int kPlotHeight = 220;
+    top_ += 8;
+    svg_ += Text(left_, top_ + 12, heading, "font-size=\"13\" font-weight=\"bold\"");
+    top_ += 24;
+    double low = 0.0, high = 0.0;
+    for (const Bar &bar : bars)
+      for (double v : {bar.value.value, bar.value.high})
+        if (std::isfinite(v))
+          high = std::max(high, v);
+    if (std::isfinite(mark))
+      high = std::max(high, mark * 1.05);
+    if (!(high > 0.0))
+      high = 1.0;
+    const double step = AxisStep(high);
+    const double axisTop = step * std::ceil(high / step + 1e-9);
+    const int plotTop = top_, plotBottom = top_ + kPlotHeight, right = width_ - 16;
+    auto y = [&](double v) {
+      return plotBottom - kPlotHeight * (std::clamp(v, low, axisTop) - low) / (axisTop - low);
+    };
+    for (double tick = low; tick <= axisTop + 1e-9; tick += step) {
+      svg_ += Line(left_, y(tick), right, y(tick), "stroke=\"#ddd\"");
+      svg_ += Text(left_ - 6, y(tick) + 4, Number(tick, "%g"), "text-anchor=\"end\"");
     }
-    svg += "<text x=\"" + std::to_string(x0 + kBars * barWidth / 2) + "\" y=\"" +
-           std::to_string(top + plotHeight + 16) + "\" text-anchor=\"middle\">" + XmlEscape(scenarios[s]) +
-           "</text>\n";
+    if (std::isfinite(mark))
+      svg_ += Line(left_, y(mark), right, y(mark), "stroke=\"#333\" stroke-dasharray=\"4 3\"");
+    svg_ += Line(left_, plotTop, left_, plotBottom, "stroke=\"black\"");
+    svg_ += Line(left_, plotBottom, right, plotBottom, "stroke=\"black\"");
+    // The axis's label, turned to run up beside it.
+    const double middle = (plotTop + plotBottom) / 2.0;
+    svg_ += "<text x=\"18\" y=\"" + Number(middle, "%.1f") + "\" transform=\"rotate(-90 18 " +
+            Number(middle, "%.1f") + ")\" text-anchor=\"middle\">" + XmlEscape(axisLabel) + "</text>\n";
+
+    const double groupWidth = static_cast<double>(right - left_) / std::max<std::size_t>(1, scenarios.size());
+    const double barWidth = std::min(16.0, (groupWidth - 12.0) / std::max<std::size_t>(1, perGroup));
+    for (std::size_t s = 0; s < scenarios.size(); ++s) {
+      const double x0 = left_ + groupWidth * static_cast<double>(s) +
+                        (groupWidth - barWidth * static_cast<double>(perGroup)) / 2.0;
+      for (const Bar &bar : bars) {
+        if (bar.scenario != scenarios[s])
+          continue;
+        const double x = x0 + barWidth * static_cast<double>(bar.slot);
+        if (!std::isfinite(bar.value.value))
+          continue;
+        const double top = y(bar.value.value);
+        svg_ += "<rect x=\"" + Number(x, "%.1f") + "\" y=\"" + Number(top, "%.1f") + "\" width=\"" +
+                Number(barWidth - 2.0, "%.1f") + "\" height=\"" +
+                Number(std::max(0.0, y(low) - top), "%.1f") + "\" fill=\"" + bar.colour + "\"><title>" +
+                XmlEscape(bar.title) + "</title></rect>";
+        if (std::isfinite(bar.value.low)) {
+          const double centre = x + (barWidth - 2.0) / 2.0;
+          svg_ += Line(centre, y(bar.value.low), centre, y(bar.value.high),
+                       "stroke=\"black\" stroke-width=\"1.5\"");
+          svg_ += Line(centre - 3, y(bar.value.low), centre + 3, y(bar.value.low), "stroke=\"black\"");
+          svg_ += Line(centre - 3, y(bar.value.high), centre + 3, y(bar.value.high), "stroke=\"black\"");
+        }
+        svg_ += "\n";
+      }
+      svg_ += Text(left_ + groupWidth * (static_cast<double>(s) + 0.5), plotBottom + 16, scenarios[s],
+                   "text-anchor=\"middle\"");
+    }
+    top_ = plotBottom + 30;
+    // The legend, entry after entry, a new line where the next would not fit.
+    double x = left_;
+    for (const Legend &entry : legend) {
+      const double entryWidth = 14.0 + TextWidth(entry.label) + 16.0;
+      if (x > left_ && x + entryWidth > right) {
+        x = left_;
+        top_ += 18;
+      }
+      svg_ += "<rect x=\"" + Number(x, "%.1f") + "\" y=\"" + std::to_string(top_ - 9) +
+              "\" width=\"10\" height=\"10\" fill=\"" + entry.colour + "\"/>";
+      svg_ += Text(x + 14.0, top_, entry.label, "");
+      x += entryWidth;
+    }
+    top_ += 14;
   }
-  svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(left) + "\" y1=\"" +
-         std::to_string(top) + "\" y2=\"" + std::to_string(top + plotHeight) + "\" stroke=\"black\"/>\n";
-  for (int m = 0; m < kBars; ++m) {
-    const int x = left + m * 110;
-    const int legendY = top + plotHeight + 40;
-    svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(legendY - 9) +
-           "\" width=\"10\" height=\"10\" fill=\"" + colours[m] + "\"/><text x=\"" + std::to_string(x + 14) +
-           "\" y=\"" + std::to_string(legendY) + "\">" +
-           (m < 4 ? std::string("mode ") + barMethods[m] : std::string(barMethods[m])) + " / " +
-           BaselineOf(barMethods[m]) + "</text>\n";
+
+  void Title(const std::string &title, const std::string &subtitle) {
+    svg_ += Text(left_, 18, title, "font-size=\"14\"");
+    svg_ += Text(left_, 34, subtitle, "fill=\"#555\"");
+    top_ = 40;
   }
-  svg += "</svg>\n";
-  return svg;
+
+  std::string Finish() const {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width_) + "\" height=\"" +
+           std::to_string(top_ + 8) + "\" viewBox=\"0 0 " + std::to_string(width_) + " " +
+           std::to_string(top_ + 8) +
+           "\" font-family=\"sans-serif\" font-size=\"11\">\n<rect width=\"100%\" height=\"100%\" "
+           "fill=\"white\"/>\n" +
+           svg_ + "</svg>\n";
+  }
+
+private:
+  static std::string Line(double x1, double y1, double x2, double y2, const std::string &style) {
+    return "<line x1=\"" + Number(x1, "%.1f") + "\" y1=\"" + Number(y1, "%.1f") + "\" x2=\"" +
+           Number(x2, "%.1f") + "\" y2=\"" + Number(y2, "%.1f") + "\" " + style + "/>";
+  }
+  static std::string Text(double x, double y, const std::string &text, const std::string &style) {
+    return "<text x=\"" + Number(x, "%.1f") + "\" y=\"" + Number(y, "%.1f") + "\"" +
+           (style.empty() ? "" : " ") + style + ">" + XmlEscape(text) + "</text>\n";
+  }
+
+  int width_, left_;
+  int top_ = 0;
+  std::string svg_;
+};
+
+std::vector<Bar> RowBars(const std::vector<ComparisonRow> &rows, const std::vector<std::string> &methods,
+                         const std::string &what) {
+  std::vector<Bar> bars;
+  for (const ComparisonRow &row : rows) {
+    const std::size_t slot =
+        static_cast<std::size_t>(std::find(methods.begin(), methods.end(), row.method) - methods.begin());
+    bars.push_back({row.scenario, slot, VerdictColour(row),
+                    row.scenario + " " + MethodLabel(row.method) + " " + what + ": " +
+                        IntervalText(row.ratio) + ", " +
+                        (row.judged ? JudgementText(row.judgement) : "not judged"),
+                    row.ratio});
+  }
+  return bars;
+}
+
+} // namespace
+
+std::string SvgText(const ResultsFile &file) {
+  const std::vector<std::string> scenarios = ScenariosInOrder(file.results);
+  std::vector<std::string> methods;
+  for (const CaseResult &r : file.results)
+    if (std::find(methods.begin(), methods.end(), r.method) == methods.end())
+      methods.push_back(r.method);
+  const int left = 64;
+  const double perMethod = 13.0;
+  const int width =
+      std::max(760, left + 16 +
+                        static_cast<int>(scenarios.size()) *
+                            static_cast<int>(perMethod * static_cast<double>(methods.size()) + 16.0));
+  Chart chart(width, left);
+  const RunContext &c = file.info.context;
+  chart.Title("korvale-bench: " + c.renderer + ", " + std::to_string(c.width) + "x" +
+                  std::to_string(c.height) + ", commit " + c.commit +
+                  (file.info.stoppedBy.empty() ? "" : " (partial)"),
+              "bars: milliseconds per frame; whiskers: 95 % interval over the runs");
+
+  std::vector<Bar> times;
+  std::vector<Legend> methodLegend;
+  for (std::size_t m = 0; m < methods.size(); ++m)
+    methodLegend.push_back({MethodLabel(methods[m]), MethodColour(m)});
+  for (const std::string &scenario : scenarios)
+    for (std::size_t m = 0; m < methods.size(); ++m)
+      if (const CaseResult *r = FindCase(file.results, scenario, methods[m]))
+        times.push_back(
+            {scenario, m, MethodColour(m),
+             scenario + " " + MethodLabel(r->method) + ": " + IntervalText(r->time, "%.3f") + " ms",
+             r->time});
+  chart.Panel("Frame time per method", "milliseconds per frame", scenarios, times, methods.size(),
+              methodLegend, std::nan(""));
+
+  // The ratios stand where their methods stand in the panel above, coloured by their verdict.
+  const std::vector<Legend> verdictLegend = {{"slower", "#d62728"},
+                                             {"faster", "#2ca02c"},
+                                             {"same", "#7f7f7f"},
+                                             {"inconclusive", "#ffbb78"},
+                                             {"not judged (the machine's state)", "#c7c7c7"}};
+  if (!file.comparison.empty()) {
+    chart.Panel("This run against the other side", "this / other, 95 % interval", scenarios,
+                RowBars(file.comparison, methods, "this / other"), methods.size(), verdictLegend, 1.0);
+  } else if (!file.reference.empty()) {
+    chart.Panel("Each method against " + MethodLabel(file.info.reference),
+                "method / " + MethodLabel(file.info.reference) + ", 95 % interval", scenarios,
+                RowBars(file.reference, methods, "/ " + file.info.reference), methods.size(), verdictLegend,
+                1.0);
+  } else {
+    std::vector<Bar> ratios;
+    for (const std::string &scenario : scenarios)
+      for (std::size_t m = 0; m < methods.size(); ++m) {
+        const CaseResult *r = FindCase(file.results, scenario, methods[m]);
+        if (r == nullptr || r->baseline.empty())
+          continue;
+        ratios.push_back({scenario, m, MethodColour(m),
+                          scenario + " " + MethodLabel(r->method) + " / " + r->baseline + ": " +
+                              IntervalText(r->toBaseline),
+                          r->toBaseline});
+      }
+    std::vector<Legend> legend;
+    for (std::size_t m = 0; m < methods.size(); ++m)
+      if (!BaselineOf(methods[m]).empty())
+        legend.push_back({MethodLabel(methods[m]) + " / " + BaselineOf(methods[m]), MethodColour(m)});
+    chart.Panel("Each method against the reference that draws the same triangles",
+                "method / baseline, 95 % interval", scenarios, ratios, methods.size(), legend, 1.0);
+  }
+  return chart.Finish();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace report_text {
 
@@ -31,6 +32,19 @@ std::string Number(double value, const char *format) {
   return text;
 }
 
+std::string Exact(double value) {
+  if (!std::isfinite(value))
+    return "";
+  // The shortest of the forms that read back as the same double.
+  char text[64];
+  for (int digits = 15; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value)
+      break;
+  }
+  return text;
+}
+
 std::string Cell(double value, const char *format) {
   return std::isfinite(value) ? Number(value, format) : std::string("-");
 }
@@ -43,20 +57,13 @@ std::vector<std::string> ScenariosInOrder(const std::vector<CaseResult> &results
   return names;
 }
 
-double RelativeHalfWidth(const RatioInterval &interval) {
-  if (!std::isfinite(interval.ratio) || !std::isfinite(interval.low) || !std::isfinite(interval.high) ||
-      interval.ratio <= 0.0)
-    return kNone;
-  return std::max(interval.high / interval.ratio - 1.0, 1.0 - interval.low / interval.ratio);
-}
-
-std::string IntervalText(const RatioInterval &interval) {
-  if (!std::isfinite(interval.ratio))
+std::string IntervalText(const Interval &interval, const char *format) {
+  if (!std::isfinite(interval.value))
     return "-";
   if (!std::isfinite(interval.low))
-    return Number(interval.ratio, "%.3f") + " [-]";
-  return Number(interval.ratio, "%.3f") + " [" + Number(interval.low, "%.3f") + "," +
-         Number(interval.high, "%.3f") + "]";
+    return Number(interval.value, format) + " [-]";
+  return Number(interval.value, format) + " [" + Number(interval.low, format) + "," +
+         Number(interval.high, format) + "]";
 }
 
 } // namespace report_text

@@ -70,9 +70,10 @@ protected:
     const std::string files = " --json='" + (directory_ / "a.json").string() + "' --csv='" +
                               (directory_ / "a.csv").string() + "' --svg='" +
                               (directory_ / "a.svg").string() + "'";
-    status_ = RunBench("--frames " + std::to_string(kFramesPerRun) + " --block 1 --warmup 1 --runs " +
-                           std::to_string(kRuns) + " --size 320x240" + files,
-                       directory_ / "a.out");
+    status_ =
+        RunBench("--precision 0 --frames " + std::to_string(kFramesPerRun) + " --block 1 --warmup 1 --runs " +
+                     std::to_string(kRuns) + " --size 320x240" + files,
+                 directory_ / "a.out");
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -146,11 +147,16 @@ TEST_F(KorvaleBenchTest, JsonHoldsTheContextAndEveryCaseBlockByBlock) {
 
     // Each method against the reference that draws the same triangles, with an interval.
     EXPECT_EQ(r.baseline, BaselineOf(r.method));
-    EXPECT_EQ(std::isfinite(r.toBaseline.ratio), !r.baseline.empty());
+    EXPECT_EQ(std::isfinite(r.toBaseline.value), !r.baseline.empty());
     if (!r.baseline.empty()) {
-      EXPECT_LE(r.toBaseline.low, r.toBaseline.ratio);
-      EXPECT_GE(r.toBaseline.high, r.toBaseline.ratio);
+      EXPECT_LE(r.toBaseline.low, r.toBaseline.value);
+      EXPECT_GE(r.toBaseline.high, r.toBaseline.value);
+      EXPECT_EQ(r.toBaseline.samples, kRuns);
     }
+    // Each block says whether it had its CPUs.
+    EXPECT_EQ(r.blockWait.size(), r.blockMs.size());
+    EXPECT_EQ(r.blockClean.size(), r.blockMs.size());
+    EXPECT_TRUE(std::isfinite(r.time.value));
     EXPECT_TRUE(std::isfinite(r.ratioToFloor));
 
     if (r.method == "1" || r.method == "vbo-full")
@@ -179,7 +185,7 @@ TEST_F(KorvaleBenchTest, CsvChartAndTableAreWritten) {
   std::istringstream csv(Slurp(directory_ / "a.csv"));
   std::string header, line;
   ASSERT_TRUE(std::getline(csv, header));
-  EXPECT_EQ(header.rfind("scenario,method,frames,blocks,", 0), 0u);
+  EXPECT_EQ(header.rfind("scenario,method,runs,frames,blocks,", 0), 0u);
   int rows = 0;
   while (std::getline(csv, line)) {
     ++rows;
@@ -205,11 +211,12 @@ TEST_F(KorvaleBenchTest, SecondsCutEveryRunShortAndTheResultSaysByHowMuch) {
   const std::filesystem::path output = directory_ / "s.out";
   const std::filesystem::path json = directory_ / "s.json";
   // A limit the first round always exceeds: each run keeps one round of the five asked for.
-  ASSERT_EQ(RunBench("--frames 5 --block 1 --warmup 0 --runs 3 --seconds 0.000001 --size 320x240 "
-                     "--scenario start --method 2 --json='" +
-                         json.string() + "'",
-                     output),
-            0)
+  ASSERT_EQ(
+      RunBench("--precision 0 --frames 5 --block 1 --warmup 0 --runs 3 --seconds 0.000001 --size 320x240 "
+               "--scenario start --method 2 --json='" +
+                   json.string() + "'",
+               output),
+      0)
       << Slurp(output);
   ResultsFile file;
   std::string error;
@@ -226,41 +233,55 @@ TEST_F(KorvaleBenchTest, CompareJudgesEachCaseAndWritesTheComparison) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "b.out";
   const std::filesystem::path json = directory_ / "b.json";
-  ASSERT_EQ(RunBench("--frames 3 --block 1 --warmup 0 --runs 1 --size 320x240 --scenario start --method 2 "
-                     "--json='" +
-                         json.string() + "' --compare '" + (directory_ / "a.json").string() + "'",
-                     output),
-            0)
+  ASSERT_EQ(
+      RunBench(
+          "--precision 0 --frames 3 --block 1 --warmup 0 --runs 1 --size 320x240 --scenario start --method 2 "
+          "--json='" +
+              json.string() + "' --compare '" + (directory_ / "a.json").string() + "'",
+          output),
+      0)
       << Slurp(output);
   const std::string text = Slurp(output);
   ResultsFile file;
   std::string error;
   ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
-  // Method 2, the floor and vbo-full (not the yardstick vbo) have a row each, with a verdict.
-  std::set<std::string> compared;
+  // Method 2 has a row with a verdict; the floor and the reference vbo have rows that judge nothing:
+  // their times are the machine's state.
+  std::map<std::string, bool> judged;
   for (const ComparisonRow &row : file.comparison) {
     EXPECT_EQ(row.scenario, "start");
-    compared.insert(row.method);
-    EXPECT_NE(text.find(VerdictName(row.verdict)), std::string::npos);
+    judged[row.method] = row.judged;
+    if (row.judged) {
+      EXPECT_NE(text.find(JudgementText(row.judgement)), std::string::npos);
+    }
   }
-  EXPECT_EQ(compared.count("2"), 1u) << text;
-  EXPECT_EQ(compared.count("0"), 1u) << text;
-  EXPECT_EQ(compared.count("vbo"), 0u) << text;
+  EXPECT_EQ(judged, (std::map<std::string, bool>{{"2", true}, {"0", false}, {"vbo", false}})) << text;
+  EXPECT_EQ(file.info.compareFile, (directory_ / "a.json").string());
 }
 
 TEST_F(KorvaleBenchTest, FailOnSlowerExitsWithThreeWhenACaseGotSlower) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "d.out";
   const std::filesystem::path measured = directory_ / "d.json";
-  const std::string arguments = "--frames 12 --block 2 --warmup 1 --runs 2 --size 320x240 --scenario start "
-                                "--method 2 ";
+  const std::string arguments =
+      "--precision 0 --frames 12 --block 2 --warmup 1 --runs 3 --size 320x240 --scenario start "
+      "--method 2 --max-wait=100 ";
   ASSERT_EQ(RunBench(arguments + "--json='" + measured.string() + "'", output), 0) << Slurp(output);
-  // The same result as if method 2 had taken a quarter of its time against the vbo reference.
+  // Every block is kept (--max-wait=100), so that no load on the machine running the test makes the
+  // verdict inconclusive (contention). The same result as if method 2 had taken a quarter of its time.
+  // Without the references and the other work on the CPUs in it, the file has nothing by which the machine
+  // could be seen to have changed, so the absolute times are compared: this run is slower whatever the load.
   nlohmann::json older = nlohmann::json::parse(Slurp(measured));
-  for (nlohmann::json &result : older["results"])
-    if (result["method"] == "2")
-      for (nlohmann::json &block : result["block_ms"])
-        block = block.get<double>() / 4;
+  nlohmann::json kept = nlohmann::json::array();
+  for (nlohmann::json &result : older["results"]) {
+    if (result["method"] != "2")
+      continue;
+    for (nlohmann::json &block : result["block_ms"])
+      block = block.get<double>() / 4;
+    kept.push_back(result);
+  }
+  older["results"] = kept;
+  older["context"]["other_load_cpus"] = nullptr;
   const std::filesystem::path faster = directory_ / "faster.json";
   std::ofstream(faster) << older.dump();
   const std::string compare = arguments + "--compare='" + faster.string() + "'";
@@ -273,11 +294,13 @@ TEST_F(KorvaleBenchTest, VersusAnotherEnvironmentComparesCaseByCase) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "e.out";
   const std::filesystem::path json = directory_ / "e.json";
-  ASSERT_EQ(RunBench("--frames 2 --block 1 --warmup 0 --runs 2 --size 320x240 --scenario start --method 2 "
-                     "--versus-env=LP_NUM_THREADS=1 --json='" +
-                         json.string() + "'",
-                     output),
-            0)
+  ASSERT_EQ(
+      RunBench(
+          "--precision 0 --frames 2 --block 1 --warmup 0 --runs 2 --size 320x240 --scenario start --method 2 "
+          "--versus-env=LP_NUM_THREADS=1 --json='" +
+              json.string() + "'",
+          output),
+      0)
       << Slurp(output);
   ResultsFile file;
   std::string error;
@@ -285,7 +308,7 @@ TEST_F(KorvaleBenchTest, VersusAnotherEnvironmentComparesCaseByCase) {
   std::set<std::string> compared;
   for (const ComparisonRow &row : file.comparison) {
     EXPECT_EQ(row.scenario, "start");
-    EXPECT_TRUE(std::isfinite(row.ratio));
+    EXPECT_TRUE(std::isfinite(row.ratio.value));
     compared.insert(row.method);
   }
   EXPECT_EQ(compared.count("2"), 1u) << Slurp(output);
