@@ -168,8 +168,9 @@ NeedsMore IntervalsOfInterest(const BenchOptions &options, const ResultsFile &ol
       return CompareNeedsMore(scenario, older.results, precision);
     };
   if (!options.reference.empty())
-    return [reference = options.reference, wide](const std::vector<CaseResult> &scenario) {
-      for (const ComparisonRow &row : AgainstReference(scenario, reference, SchedulerTickMs()))
+    return [reference = options.reference, methods = options.methods,
+            wide](const std::vector<CaseResult> &scenario) {
+      for (const ComparisonRow &row : AgainstReference(scenario, reference, methods, SchedulerTickMs()))
         if (wide(row.ratio))
           return true;
       return false;
@@ -252,7 +253,8 @@ int RunFrames(const BenchOptions &options, const std::string &commandLine) {
         info.warnings.push_back(
             "the context offers no vertex buffer objects: no \"vbo\" or \"vbo-full\" reference");
       if (!options.reference.empty())
-        file.reference = AgainstReference(file.results, options.reference, info.context.tickMs);
+        file.reference =
+            AgainstReference(file.results, options.reference, options.methods, info.context.tickMs);
       if (!options.comparePath.empty()) {
         info.compareFile = options.comparePath;
         info.compareMeasured = older.info.context.utc + " on " + older.info.context.host + ", commit " +

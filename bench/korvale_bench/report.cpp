@@ -136,11 +136,15 @@ void FillRatios(std::vector<CaseResult> &results, double tickMs) {
 }
 
 std::vector<ComparisonRow> AgainstReference(const std::vector<CaseResult> &results,
-                                            const std::string &reference, double tickMs) {
+                                            const std::string &reference,
+                                            const std::vector<std::string> &judged, double tickMs) {
   std::vector<ComparisonRow> rows;
   for (const CaseResult &result : results) {
     const CaseResult *other = FindCase(results, result.scenario, reference);
-    if (result.method == reference || other == nullptr)
+    const bool wanted = judged.empty()
+                            ? result.method != "0"
+                            : std::find(judged.begin(), judged.end(), result.method) != judged.end();
+    if (result.method == reference || other == nullptr || !wanted)
       continue;
     ComparisonRow row;
     row.scenario = result.scenario;

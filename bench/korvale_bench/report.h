@@ -162,10 +162,11 @@ struct ResultsFile {
   std::vector<ComparisonRow> comparison; // --compare or --versus; empty when the run compared nothing.
 };
 
-// --reference: every measured method but the reference against it, per scenario, in the results'
-// order.
+// --reference: each of `judged` (the methods chosen; empty: every measured one but the floor) against
+// the reference, per scenario, in the results' order.
 std::vector<ComparisonRow> AgainstReference(const std::vector<CaseResult> &results,
-                                            const std::string &reference, double tickMs);
+                                            const std::string &reference,
+                                            const std::vector<std::string> &judged, double tickMs);
 
 // The notes a run's figures call for, each in full: intervals still wider than the precision (or
 // inconclusive) and how many more runs they would need, cases with too few clean blocks, other work

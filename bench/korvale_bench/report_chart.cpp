@@ -44,11 +44,11 @@ std::string MethodLabel(const std::string &method) {
 // runs into the next entry.
 double TextWidth(const std::string &text) { return 7.0 * static_cast<double>(text.size()); }
 
-// A round step for an axis from 0 to `highest`: 1, 2 or 5 times a power of ten, 4 to 8 steps.
-double AxisStep(double highest) {
-  double step = std::pow(10.0, std::floor(std::log10(highest / 5.0)));
+// A round step for an axis that spans `span`: 1, 2 or 5 times a power of ten, 4 to 8 steps.
+double AxisStep(double span) {
+  double step = std::pow(10.0, std::floor(std::log10(span / 5.0)));
   for (double factor : {1.0, 2.0, 5.0, 10.0})
-    if (highest / (step * factor) <= 8.0)
+    if (span / (step * factor) <= 8.0)
       return step * factor;
   return step * 10.0;
 }
@@ -80,22 +80,32 @@ public:
     top_ += 8;
     svg_ += Text(left_, top_ + 12, heading, "font-size=\"13\" font-weight=\"bold\"");
     top_ += 24;
-    double low = 0.0, high = 0.0;
+    // Times stand on 0; ratios on their mark, 1, with the axis spanning what the bars and whiskers
+    // reach, so that a change of a few per cent shows.
+    const bool fromMark = std::isfinite(mark);
+    double low = fromMark ? mark : 0.0, high = fromMark ? mark : 0.0;
     for (const Bar &bar : bars)
-      for (double v : {bar.value.value, bar.value.high})
-        if (std::isfinite(v))
+      for (double v : {bar.value.value, bar.value.low, bar.value.high})
+        if (std::isfinite(v)) {
           high = std::max(high, v);
-    if (std::isfinite(mark))
-      high = std::max(high, mark * 1.05);
-    if (!(high > 0.0))
-      high = 1.0;
-    const double step = AxisStep(high);
-    const double axisTop = step * std::ceil(high / step + 1e-9);
+          low = std::min(low, v);
+        }
+    if (fromMark) {
+      const double margin = std::max(0.02, (high - low) * 0.08);
+      high += margin;
+      low = std::max(0.0, low - margin);
+    }
+    if (!(high > low))
+      high = low + 1.0;
+    const double step = AxisStep(high - low);
+    low = step * std::floor(low / step + 1e-9);
+    const double axisTop = step * std::ceil(high / step - 1e-9);
+    const double base = fromMark ? mark : 0.0;
     const int plotTop = top_, plotBottom = top_ + kPlotHeight, right = width_ - 16;
     auto y = [&](double v) {
       return plotBottom - kPlotHeight * (std::clamp(v, low, axisTop) - low) / (axisTop - low);
     };
-    for (double tick = low; tick <= axisTop + 1e-9; tick += step) {
+    for (double tick = low; tick <= axisTop + step * 1e-6; tick += step) {
       svg_ += Line(left_, y(tick), right, y(tick), "stroke=\"#ddd\"");
       svg_ += Text(left_ - 6, y(tick) + 4, Number(tick, "%g"), "text-anchor=\"end\"");
     }
@@ -119,10 +129,11 @@ public:
         const double x = x0 + barWidth * static_cast<double>(bar.slot);
         if (!std::isfinite(bar.value.value))
           continue;
-        const double top = y(bar.value.value);
+        const double top = std::min(y(bar.value.value), y(base)),
+                     bottom = std::max(y(bar.value.value), y(base));
         svg_ += "<rect x=\"" + Number(x, "%.1f") + "\" y=\"" + Number(top, "%.1f") + "\" width=\"" +
                 Number(barWidth - 2.0, "%.1f") + "\" height=\"" +
-                Number(std::max(0.0, y(low) - top), "%.1f") + "\" fill=\"" + bar.colour + "\"><title>" +
+                Number(std::max(1.0, bottom - top), "%.1f") + "\" fill=\"" + bar.colour + "\"><title>" +
                 XmlEscape(bar.title) + "</title></rect>";
         if (std::isfinite(bar.value.low)) {
           const double centre = x + (barWidth - 2.0) / 2.0;

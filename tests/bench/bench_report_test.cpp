@@ -189,7 +189,7 @@ TEST(BenchVerdicts, FromConstructedBlocks) {
     SCOPED_TRACE(row.what);
     std::vector<CaseResult> results = {row.method, row.reference};
     FillRatios(results, kTick);
-    const std::vector<ComparisonRow> judged = AgainstReference(results, "vbo", kTick);
+    const std::vector<ComparisonRow> judged = AgainstReference(results, "vbo", {}, kTick);
     ASSERT_EQ(judged.size(), 1u);
     const ComparisonRow &r = judged[0];
     EXPECT_EQ(r.against, "vbo");
@@ -345,7 +345,7 @@ ResultsFile Sample() {
   file.results[0].blockWait[1] = kNaN;   // Unknown: no /proc.
   file.results[1].blockClean[2] = false;
   FillRatios(file.results, 4.0);
-  file.reference = AgainstReference(file.results, "vbo", 4.0);
+  file.reference = AgainstReference(file.results, "vbo", {"2", "0"}, 4.0);
   ComparisonRow row;
   row.scenario = "start";
   row.method = "2";
