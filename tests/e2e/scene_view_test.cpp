@@ -94,19 +94,22 @@ protected:
     EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
   }
 
-  // The first screenshot of the client area that satisfies the condition; empty after the timeout.
-  Image WaitForView(const std::function<bool(const Image &)> &condition) {
-    Image shown;
+  // The first screenshot that satisfies the condition; the last one taken after the timeout.
+  Image WaitForScreen(const std::function<bool(const Image &)> &condition) {
+    Image screen;
     e2e::WaitUntil(
         [&] {
-          Image screen = server.Screenshot();
-          if (screen.Empty())
-            return false;
-          shown = Client(screen, *window);
-          return condition(shown);
+          screen = server.Screenshot();
+          return !screen.Empty() && condition(screen);
         },
         kAppearSeconds);
-    return shown;
+    return screen;
+  }
+
+  // The same for the client area, cut out of the screenshot.
+  Image WaitForView(const std::function<bool(const Image &)> &condition) {
+    Image screen = WaitForScreen([&](const Image &shot) { return condition(Client(shot, *window)); });
+    return screen.Empty() ? screen : Client(screen, *window);
   }
 
   static void Save(const Image &image, const std::string &name) {
@@ -211,24 +214,15 @@ TEST_F(SceneViewTest, ModeOneFromTheFirstFramesDrawsTheWholeList) {
   ASSERT_TRUE(server.KeyDown("1"));
   FontSheet font(program->Directory() + "/data/font.bmp");
   ASSERT_TRUE(font.Ok());
-  // The first frame that shows mode 1: caption and triangle count read off the same screenshot.
-  std::string caption;
-  std::string triangles;
-  Image first;
-  e2e::WaitUntil(
-      [&] {
-        Image screen = server.Screenshot();
-        if (screen.Empty())
-          return false;
-        caption = e2e::ReadText(screen, font, window->geometry, 6, 0, 46).Trimmed();
-        triangles = e2e::ReadText(screen, font, window->geometry, 20, 1, 12).Trimmed();
-        first = Client(screen, *window);
-        return caption == e2e::kModeCaptions[1];
-      },
-      kAppearSeconds);
+  // The first frame that shows mode 1: caption, triangle count and terrain off the same screenshot.
+  auto caption = [&](const Image &screen) {
+    return e2e::ReadText(screen, font, window->geometry, 6, 0, 46).Trimmed();
+  };
+  Image screen = WaitForScreen([&](const Image &shot) { return caption(shot) == e2e::kModeCaptions[1]; });
+  ASSERT_EQ(caption(screen), e2e::kModeCaptions[1]) << "stderr: " << program->Stderr();
+  EXPECT_EQ(e2e::ReadText(screen, font, window->geometry, 20, 1, 12).Trimmed(), "131072.");
+  Image first = Client(screen, *window);
   Save(first, "first_frames_mode1");
-  ASSERT_EQ(caption, e2e::kModeCaptions[1]) << "stderr: " << program->Stderr();
-  EXPECT_EQ(triangles, "131072.");
   for (const Rect &area : {kBehindEye, kInWedge, kLeftOfWedge, kRightOfWedge})
     EXPECT_EQ(CountSky(first, area), 0) << "sky at " << area.x << "," << area.y << " in mode 1";
 
