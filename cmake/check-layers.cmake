@@ -5,7 +5,7 @@
 # named with its file and line, and the script fails.
 
 # From the bottom up. tests/, bench/, tools/ and fuzz/ may include any of them.
-set(layers platform core visibility terrain camera scene app)
+set(layers formats platform core visibility terrain camera scene app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check-layers: set SOURCE_DIR to the repository")
