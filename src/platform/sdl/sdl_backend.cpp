@@ -1,5 +1,6 @@
-// The SDL2 backend of winapi.h: its state record, the start of SDL's video and the delivery of
-// window messages. The other sdl_*.cpp files implement the calls, grouped by subject.
+// The SDL2 backend of winapi.h: its state record, the start of SDL's video, the delivery of window
+// messages and the mouse mode. The other sdl_*.cpp files implement the calls, grouped by subject,
+// on top of this one, which calls none of them.
 //
 // How each call maps onto SDL2
 //
@@ -230,22 +231,6 @@ LRESULT SendToWindow(PlatformWindow *window, UINT message, WPARAM wParam, LPARAM
   return window->procedure(window, message, wParam, lParam);
 }
 
-void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  MSG posted = {};
-  posted.hwnd = window;
-  posted.message = message;
-  posted.wParam = wParam;
-  posted.lParam = lParam;
-  posted.time = timeGetTime();
-  if (Backend().videoStarted) {
-    int x = 0;
-    int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    posted.pt = {x, y};
-  }
-  Backend().queue.push_back(posted);
-}
-
 void DropQueuedMessages(HWND window) {
   std::deque<MSG> &queue = Backend().queue;
   for (auto message = queue.begin(); message != queue.end();)
@@ -293,6 +278,63 @@ void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height) {
   LPARAM size = static_cast<LPARAM>(MAKELONG(static_cast<WORD>(width), static_cast<WORD>(height)));
   SendToWindow(window, WM_SIZE, kind, size);
 }
+
+bool WindowHoldsCursor() {
+  const SdlBackend &backend = Backend();
+  const PlatformWindow *window = backend.activeWindow;
+  return backend.videoStarted && window != nullptr && window->visible && !window->minimized &&
+         !window->destroying;
+}
+
+namespace {
+
+void ApplyMouseMode(bool offNow) {
+  SdlBackend &backend = Backend();
+  if (!backend.videoStarted)
+    return;
+  // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
+  // no offset from wherever the pointer was left meanwhile.
+  const bool held = WindowHoldsCursor();
+  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0) {
+    const POINT hold = backend.cursor.LastPut();
+    SDL_WarpMouseGlobal(hold.x, hold.y);
+  }
+  backend.cursorWasHeld = held;
+  const bool wanted =
+      backend.cursorCounter < 0 && backend.boxesOpen == 0 && !backend.cursor.Refused() && held;
+  if (wanted == backend.relativeMouse || (!wanted && !offNow))
+    return;
+  if (!wanted) {
+    // The real pointer takes over where the program's cursor is, so no motion read later is lost.
+    const POINT at = backend.cursor.Read();
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    backend.relativeMouse = false;
+    backend.cursor.StopHolding();
+    if (WindowHoldsCursor())
+      SDL_WarpMouseGlobal(at.x, at.y);
+    return;
+  }
+  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+    if (backend.cursor.Refuse())
+      std::fprintf(stderr,
+                   "platform: SDL_SetRelativeMouseMode: %s; the pointer is warped back to its hold point "
+                   "instead, and a move made between a read and the warp is lost\n",
+                   SDL_GetError());
+    return;
+  }
+  backend.relativeMouse = true;
+  // Coming back to the window turns nothing: the first read is the hold point itself.
+  backend.cursor.StartHolding();
+  // Hidden, the real pointer waits there for when relative mode ends (not possible on Wayland).
+  const POINT hold = backend.cursor.LastPut();
+  SDL_WarpMouseGlobal(hold.x, hold.y);
+}
+
+} // namespace
+
+void UpdateMouseMode() { ApplyMouseMode(false); }
+
+void SettleMouseMode() { ApplyMouseMode(true); }
 
 void ShutDownPlatform() {
   SdlBackend &backend = Backend();

@@ -130,6 +130,8 @@ void SetActivation(PlatformWindow *window, bool active);
 // Sends WM_SIZE unless the procedure already has this kind and client size.
 void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height);
 
+// A window of the program is active and not minimised: only then is the cursor held.
+bool WindowHoldsCursor();
 // Switches SDL's relative mouse mode on as soon as the cursor's count, the active window and open
 // message boxes ask for it; called wherever one of them changes. Switching it off waits for
 // SettleMouseMode, which the next pump of SDL's events and every message box call: an F1 rebuild

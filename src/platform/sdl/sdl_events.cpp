@@ -1,6 +1,6 @@
 // The message queue and the window procedure's defaults: PeekMessageA, TranslateMessage,
 // DispatchMessageA, DefWindowProcA, PostQuitMessage, and the translation of SDL's events into
-// window messages.
+// window messages, posted to the queue here.
 #include "platform/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_keys.h"
 
@@ -224,6 +224,22 @@ void TranslateEvent(const SDL_Event &event) {
 }
 
 } // namespace
+
+void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG posted = {};
+  posted.hwnd = window;
+  posted.message = message;
+  posted.wParam = wParam;
+  posted.lParam = lParam;
+  posted.time = timeGetTime();
+  if (Backend().videoStarted) {
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    posted.pt = {x, y};
+  }
+  Backend().queue.push_back(posted);
+}
 
 void PumpSdlEvents() {
   if (!Backend().videoStarted)

@@ -2,66 +2,6 @@
 // QueryPerformanceFrequency, QueryPerformanceCounter, timeGetTime, LoadIconA, LoadCursorA.
 #include "platform/sdl/sdl_backend.h"
 
-#include <cstdio>
-
-namespace {
-
-// A window of the program is active and not minimised: only then is the cursor held.
-bool WindowHoldsCursor() {
-  const SdlBackend &backend = Backend();
-  const PlatformWindow *window = backend.activeWindow;
-  return backend.videoStarted && window != nullptr && window->visible && !window->minimized &&
-         !window->destroying;
-}
-
-void ApplyMouseMode(bool offNow) {
-  SdlBackend &backend = Backend();
-  if (!backend.videoStarted)
-    return;
-  // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
-  // no offset from wherever the pointer was left meanwhile.
-  const bool held = WindowHoldsCursor();
-  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0) {
-    const POINT hold = backend.cursor.LastPut();
-    SDL_WarpMouseGlobal(hold.x, hold.y);
-  }
-  backend.cursorWasHeld = held;
-  const bool wanted =
-      backend.cursorCounter < 0 && backend.boxesOpen == 0 && !backend.cursor.Refused() && held;
-  if (wanted == backend.relativeMouse || (!wanted && !offNow))
-    return;
-  if (!wanted) {
-    // The real pointer takes over where the program's cursor is, so no motion read later is lost.
-    const POINT at = backend.cursor.Read();
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    backend.relativeMouse = false;
-    backend.cursor.StopHolding();
-    if (WindowHoldsCursor())
-      SDL_WarpMouseGlobal(at.x, at.y);
-    return;
-  }
-  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
-    if (backend.cursor.Refuse())
-      std::fprintf(stderr,
-                   "platform: SDL_SetRelativeMouseMode: %s; the pointer is warped back to its hold point "
-                   "instead, and a move made between a read and the warp is lost\n",
-                   SDL_GetError());
-    return;
-  }
-  backend.relativeMouse = true;
-  // Coming back to the window turns nothing: the first read is the hold point itself.
-  backend.cursor.StartHolding();
-  // Hidden, the real pointer waits there for when relative mode ends (not possible on Wayland).
-  const POINT hold = backend.cursor.LastPut();
-  SDL_WarpMouseGlobal(hold.x, hold.y);
-}
-
-} // namespace
-
-void UpdateMouseMode() { ApplyMouseMode(false); }
-
-void SettleMouseMode() { ApplyMouseMode(true); }
-
 MouseFreedForBox::MouseFreedForBox() {
   ++Backend().boxesOpen;
   SettleMouseMode();
