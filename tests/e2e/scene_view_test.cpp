@@ -1,9 +1,9 @@
 // What the real program shows with the repository's data: the textured, fogged terrain under the
 // grey sky at the start pose, from the top view (K held) the culled wedge of drawing mode 2 against
-// the whole mesh of mode 1, and that whole mesh already in the first frames of a start. Positions are those
-// of a 1024 x 768 client area; the scene is the one data/ holds, so the regions below were chosen from its
-// screenshots and keep a margin. With KORVALE_E2E_SHOTS set to a directory, the screenshots are saved there
-// as PPM files.
+// the whole mesh of mode 1, and that whole mesh already in the first frames of a start. Positions
+// are those of a 1024 x 768 client area; the scene is the one data/ holds, so the regions below
+// were chosen from its screenshots and keep a margin. With KORVALE_E2E_SHOTS set to a directory,
+// the screenshots are saved there as PPM files.
 #include "harness.h"
 #include "keyboard_repeat.h"
 #include "screen_text.h"
