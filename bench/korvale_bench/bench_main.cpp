@@ -158,8 +158,9 @@ bool OpenWindow(const BenchOptions &options) {
 }
 
 // Whether a scenario still asks for another run: its intervals of interest wider than the
-// precision (or inconclusive). With --compare, the comparison's; with --reference, each method's
-// against it; otherwise each method's against its baseline.
+// precision. With --compare, the comparison's; with --reference, each method's against it;
+// otherwise each method's against its baseline. A case with too few blocks that had their CPUs asks
+// for none: while the other work goes on, more runs bring more of the same.
 NeedsMore IntervalsOfInterest(const BenchOptions &options, const ResultsFile &older) {
   const double precision = options.precisionPct / 100.0;
   auto wide = [precision](const Interval &interval) { return !(RelativeHalfWidth(interval) <= precision); };
@@ -171,14 +172,14 @@ NeedsMore IntervalsOfInterest(const BenchOptions &options, const ResultsFile &ol
     return [reference = options.reference, methods = options.methods,
             wide](const std::vector<CaseResult> &scenario) {
       for (const ComparisonRow &row : AgainstReference(scenario, reference, methods, SchedulerTickMs()))
-        if (wide(row.ratio))
+        if (row.judgement.reason != "contention" && wide(row.ratio))
           return true;
       return false;
     };
   return [wide](const std::vector<CaseResult> &scenario) {
     for (const CaseResult &result : scenario)
       if (!result.baseline.empty() && FindCase(scenario, result.scenario, result.baseline) != nullptr &&
-          (result.baselineContention || wide(result.toBaseline)))
+          !result.baselineContention && wide(result.toBaseline))
         return true;
     return false;
   };

@@ -50,6 +50,22 @@ std::vector<double> RunLogs(const CaseResult &result, const CaseResult *referenc
   return RunValues(logs, result.runBlocks, preempted ? std::vector<bool>{} : keep);
 }
 
+// The in-run reference a case of the viewer is compared by on both sides (its baseline, vbo where
+// it has none), or null on both where either side lacks it: then absolute figures on both sides
+// rather than mixed.
+std::pair<const CaseResult *, const CaseResult *> References(const CaseResult &current,
+                                                             const std::vector<CaseResult> &thisRun,
+                                                             const std::vector<CaseResult> &other) {
+  std::string name = BaselineOf(current.method);
+  if (name.empty())
+    name = "vbo";
+  const CaseResult *now = FindCase(thisRun, current.scenario, name);
+  const CaseResult *before = FindCase(other, current.scenario, name);
+  if (now == nullptr || before == nullptr)
+    return {nullptr, nullptr};
+  return {now, before};
+}
+
 } // namespace
 
 std::vector<std::string> ContextDifferences(const RunContext &thisRun, const RunContext &other) {
@@ -132,13 +148,7 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
     row.otherMs = before->time.value;
     bool contention = false;
     if (row.judged) {
-      std::string referenceName = BaselineOf(current.method);
-      if (referenceName.empty())
-        referenceName = "vbo";
-      const CaseResult *referenceNow = FindCase(thisRun, current.scenario, referenceName);
-      const CaseResult *referenceBefore = FindCase(other, current.scenario, referenceName);
-      if (referenceNow == nullptr || referenceBefore == nullptr)
-        referenceNow = referenceBefore = nullptr; // Absolute figures on both sides rather than mixed.
+      const auto [referenceNow, referenceBefore] = References(current, thisRun, other);
       row.ratio = WelchLogInterval(RunLogs(current, referenceNow, contention),
                                    RunLogs(*before, referenceBefore, contention));
       // Times on the scheduler's tick on either side: the ratios say how the scheduler cut them.
@@ -234,16 +244,12 @@ bool CompareNeedsMore(const std::vector<CaseResult> &thisScenario, const std::ve
     const CaseResult *before = FindCase(other, current.scenario, current.method);
     if (before == nullptr || IsReferenceMethod(current.method))
       continue;
-    std::string referenceName = BaselineOf(current.method);
-    if (referenceName.empty())
-      referenceName = "vbo";
-    const CaseResult *referenceNow = FindCase(thisScenario, current.scenario, referenceName);
-    const CaseResult *referenceBefore = FindCase(other, current.scenario, referenceName);
-    if (referenceNow == nullptr || referenceBefore == nullptr)
-      referenceNow = referenceBefore = nullptr;
+    const auto [referenceNow, referenceBefore] = References(current, thisScenario, other);
     bool contention = false;
     const std::vector<double> ours = RunLogs(current, referenceNow, contention);
     const std::vector<double> theirs = RunLogs(*before, referenceBefore, contention);
+    if (contention)
+      continue; // More runs beside the same other work bring more of the same.
     const double whole = RelativeHalfWidth(WelchLogInterval(ours, theirs));
     if (whole <= precision)
       continue;

@@ -60,6 +60,6 @@ int ComparisonExitStatus(const std::vector<ComparisonRow> &rows, bool failOnSlow
 // --compare, while this run goes on: whether another run of the scenario would still narrow a judged
 // row's interval towards the precision. A row narrower than the precision needs none; the other
 // file's own spread sets a limit no run of this side can pass, so a row stops asking once this
-// side's part is no larger than the other's.
+// side's part is no larger than the other's; a row with contention on either side asks for none.
 bool CompareNeedsMore(const std::vector<CaseResult> &thisScenario, const std::vector<CaseResult> &other,
                       double precision);

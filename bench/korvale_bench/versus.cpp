@@ -291,8 +291,9 @@ int RunVersus(const VersusRequest &request) {
       bool wanted = pair < leastPairs;
       if (!wanted && options.precisionPct > 0.0)
         for (const ComparisonRow &row : rows)
-          if (row.scenario == scenario && (row.judgement.verdict == Verdict::Inconclusive ||
-                                           !(RelativeHalfWidth(row.ratio) <= options.precisionPct / 100.0)))
+          if (row.scenario == scenario && row.judgement.reason != "contention" &&
+              (row.judgement.verdict == Verdict::Inconclusive ||
+               !(RelativeHalfWidth(row.ratio) <= options.precisionPct / 100.0)))
             wanted = true;
       if (wanted)
         next.push_back(scenario);
