@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -66,12 +67,17 @@ double SchedstatWaitMs(const std::string &line) {
   const char *text = line.c_str();
   char *end = nullptr;
   errno = 0;
+  // Digits only: strtoull would take a sign and negate it.
+  if (!std::isdigit(static_cast<unsigned char>(*text)))
+    return kNone;
   std::strtoull(text, &end, 10);
-  if (end == text || errno != 0 || *end != ' ')
+  if (errno != 0 || *end != ' ')
     return kNone;
   const char *wait = end + 1;
+  if (!std::isdigit(static_cast<unsigned char>(*wait)))
+    return kNone;
   const unsigned long long nanoseconds = std::strtoull(wait, &end, 10);
-  if (end == wait || errno != 0 || (*end != ' ' && *end != '\n' && *end != '\0'))
+  if (errno != 0 || (*end != ' ' && *end != '\n' && *end != '\0'))
     return kNone;
   return static_cast<double>(nanoseconds) * 1e-6;
 }

@@ -197,6 +197,7 @@ void CollectNotes(RunInfo &info, const std::vector<CaseResult> &results,
   // drawing method against its baseline is what the run measures.
   const std::vector<ComparisonRow> &rows = !comparison.empty() ? comparison : reference;
   std::vector<std::string> inconclusive, contended, wide;
+  int mostNeeded = 0; // Runs in all that the widest inconclusive interval needs.
   int judged = 0;
   for (const ComparisonRow &row : rows) {
     if (!row.judged)
@@ -213,6 +214,7 @@ void CollectNotes(RunInfo &info, const std::vector<CaseResult> &results,
         if (needed > row.ratio.samples)
           detail += "; about " + std::to_string(needed) + " runs in all would narrow it to +-" +
                     Percent(kSameHalfWidth);
+        mostNeeded = std::max(mostNeeded, needed);
         inconclusive.push_back(name);
       }
       details.push_back(detail);
@@ -242,7 +244,10 @@ void CollectNotes(RunInfo &info, const std::vector<CaseResult> &results,
   }
   if (!inconclusive.empty()) {
     summary.push_back(std::to_string(inconclusive.size()) + " of " + std::to_string(judged) +
-                      " cases inconclusive (" + Listed(inconclusive) + ")");
+                      " cases inconclusive (" + Listed(inconclusive) + ")" +
+                      (mostNeeded > 0
+                           ? ", the widest needing about " + std::to_string(mostNeeded) + " runs in all"
+                           : std::string()));
     advice.push_back(info.versusProgram.empty() && info.versusEnv.empty()
                          ? "more runs (--runs, --max-seconds)"
                          : "more pairs (--runs)");

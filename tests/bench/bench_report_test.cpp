@@ -283,7 +283,9 @@ TEST(BenchReport, NotesSayWhatTheFiguresCannotTellInOneLine) {
   ASSERT_EQ(row.judgement.verdict, Verdict::Inconclusive);
   RunInfo info = QuietInfo();
   CollectNotes(info, quiet, {}, {row});
-  EXPECT_NE(info.summary.find("1 of 1 cases inconclusive (start 3)"), std::string::npos) << info.summary;
+  EXPECT_NE(info.summary.find("1 of 1 cases inconclusive (start 3), the widest needing about 9 runs in all"),
+            std::string::npos)
+      << info.summary;
   ASSERT_EQ(info.warnings.size(), 1u);
   EXPECT_NE(info.warnings[0].find("about 9 runs in all would narrow it to +-10"), std::string::npos)
       << info.warnings[0];

@@ -35,11 +35,12 @@ protected:
   void TearDown() override { std::filesystem::remove_all(directory_); }
 
   // Runs korvale-bench from the source tree with a tiny schedule and the arguments, its temporary
-  // files in a directory of the test's own; its status.
+  // files in a directory of the test's own; its status. Every block is kept (--max-wait=100), so
+  // that every pair counts whatever else the machine runs.
   int Run(const std::string &arguments) {
     const std::string command = "cd '" KORVALE_SOURCE_DIR "' && TMPDIR='" + (directory_ / "tmp").string() +
                                 "' '" KORVALE_BENCH
-                                "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 --precision=0 " +
+                                "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 --precision=0 --max-wait=100 " +
                                 arguments + " > '" + (directory_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
