@@ -236,9 +236,12 @@ int RunFrames(const BenchOptions &options, const std::string &commandLine) {
         std::fprintf(stderr, "\r\033[K");
     }
     if (status == 0 && file.results.empty()) {
-      std::fprintf(stderr, "korvale-bench: stopped by %s before a round was done: nothing written\n",
-                   StopSignalName(StopSignal()));
-      status = StopStatus();
+      if (StopRequested())
+        std::fprintf(stderr, "korvale-bench: stopped by %s before a round was done: nothing written\n",
+                     StopSignalName(StopSignal()));
+      else
+        std::fprintf(stderr, "korvale-bench: the run ended before a round was done: nothing written\n");
+      status = StopRequested() ? StopStatus() : kExitFailure;
     } else if (status == 0) {
       RunInfo &info = file.info;
       FillContextAtEnd(info.context, load);
