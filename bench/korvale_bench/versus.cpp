@@ -113,7 +113,9 @@ ChildEnd RunChild(const Side &side, const std::vector<std::string> &arguments, c
         kill(child, SIGKILL);
       }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    // Seldom enough not to disturb the child's frames on the CPUs they share, often enough to end it
+    // well within a second of a stop signal.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (StopRequested())
     return ChildEnd::Stopped;
