@@ -263,17 +263,20 @@ int RunFrames(const BenchOptions &options, const std::string &commandLine) {
         info.compareFile = options.comparePath;
         info.compareMeasured = older.info.context.utc + " on " + older.info.context.host + ", commit " +
                                older.info.context.commit;
-        const std::vector<std::string> changes =
+        const std::vector<MachineChange> changes =
             MachineChanges(info, file.results, older.info, older.results);
         file.comparison = CompareWithFile(file.results, older.results, changes);
         if (!changes.empty()) {
           std::string list;
-          for (const std::string &change : changes)
-            list += (list.empty() ? "" : ", ") + change;
+          bool everyCase = false;
+          for (const MachineChange &change : changes) {
+            list += (list.empty() ? "" : ", ") + change.what;
+            everyCase = everyCase || change.scenario.empty();
+          }
           info.warnings.push_back(
-              "the machine changed between the two runs (" + list +
-              "): the drawing methods' verdicts are inconclusive; compare builds side by side, "
-              "at the same moment, with --versus");
+              "the machine changed between the two runs (" + list + "): the drawing methods' " +
+              (everyCase ? "verdicts are" : "verdicts in those scenarios are") +
+              " inconclusive; compare builds side by side, at the same moment, with --versus");
         }
       }
       CollectNotes(info, file.results, file.reference, file.comparison);

@@ -95,19 +95,21 @@ bool IsReferenceMethod(const std::string &method) {
   return method == "0" || method == "arrays" || method == "vbo" || method == "vbo-full";
 }
 
-std::vector<std::string> MachineChanges(const RunInfo &thisInfo, const std::vector<CaseResult> &thisRun,
-                                        const RunInfo &otherInfo, const std::vector<CaseResult> &other) {
+std::vector<MachineChange> MachineChanges(const RunInfo &thisInfo, const std::vector<CaseResult> &thisRun,
+                                          const RunInfo &otherInfo, const std::vector<CaseResult> &other) {
   const RunContext &a = thisInfo.context, &b = otherInfo.context;
-  std::vector<std::string> changes = ContextDifferences(a, b);
+  std::vector<MachineChange> changes;
+  for (const std::string &difference : ContextDifferences(a, b))
+    changes.push_back({"", difference});
   if (a.cpusAllowed != b.cpusAllowed)
-    changes.push_back("CPUs " + Cpus(a.cpusAllowed) + " against " + Cpus(b.cpusAllowed));
+    changes.push_back({"", "CPUs " + Cpus(a.cpusAllowed) + " against " + Cpus(b.cpusAllowed)});
   if (a.rendererThreads != b.rendererThreads)
-    changes.push_back(std::to_string(a.rendererThreads) + " renderer threads against " +
-                      std::to_string(b.rendererThreads));
+    changes.push_back({"", std::to_string(a.rendererThreads) + " renderer threads against " +
+                               std::to_string(b.rendererThreads)});
   if (std::isfinite(a.otherLoad) && std::isfinite(b.otherLoad) &&
       std::fabs(a.otherLoad - b.otherLoad) > kMachineLoadDrift)
-    changes.push_back("other work on the bench's CPUs " + Number(a.otherLoad, "%.1f") + " against " +
-                      Number(b.otherLoad, "%.1f") + " CPUs");
+    changes.push_back({"", "other work on the bench's CPUs " + Number(a.otherLoad, "%.1f") + " against " +
+                               Number(b.otherLoad, "%.1f") + " CPUs"});
   for (const CaseResult &result : thisRun) {
     if (result.method != "0" && result.method != "vbo" && result.method != "vbo-full")
       continue;
@@ -119,22 +121,32 @@ std::vector<std::string> MachineChanges(const RunInfo &thisInfo, const std::vect
         WelchLogInterval(RunLogs(result, nullptr, contention), RunLogs(*before, nullptr, contention));
     if (std::isfinite(moved.low) && (moved.low > 1.0 || moved.high < 1.0) &&
         std::fabs(moved.value - 1.0) > kMachineDrift)
-      changes.push_back(result.scenario + " " + (result.method == "0" ? "floor" : result.method) + " " +
-                        Number(std::fabs(moved.value - 1.0) * 100.0, "%.0f") + " % " +
-                        (moved.value > 1.0 ? "slower" : "faster"));
+      changes.push_back({result.scenario, result.scenario + " " +
+                                              (result.method == "0" ? "floor" : result.method) + " " +
+                                              Number(std::fabs(moved.value - 1.0) * 100.0, "%.0f") + " % " +
+                                              (moved.value > 1.0 ? "slower" : "faster")});
   }
   return changes;
 }
 
 std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRun,
                                            const std::vector<CaseResult> &other,
-                                           const std::vector<std::string> &changes) {
-  std::string changed;
-  if (!changes.empty()) {
-    changed = "machine changed: " + changes.front();
-    if (changes.size() > 1)
-      changed += " and " + std::to_string(changes.size() - 1) + " more";
-  }
+                                           const std::vector<MachineChange> &changes) {
+  // The first change that holds for the scenario, and how many more there are of those.
+  auto changed = [&changes](const std::string &scenario) {
+    const MachineChange *first = nullptr;
+    int more = 0;
+    for (const MachineChange &change : changes)
+      if (change.scenario.empty() || change.scenario == scenario) {
+        if (first == nullptr)
+          first = &change;
+        else
+          ++more;
+      }
+    if (first == nullptr)
+      return std::string();
+    return "machine changed: " + first->what + (more > 0 ? " and " + std::to_string(more) + " more" : "");
+  };
   std::vector<ComparisonRow> rows;
   for (const CaseResult &current : thisRun) {
     const CaseResult *before = FindCase(other, current.scenario, current.method);
@@ -158,8 +170,9 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
       row.ratio =
           WelchLogInterval(RunLogs(current, nullptr, contention), RunLogs(*before, nullptr, contention));
     }
-    if (!changed.empty())
-      row.judgement = {Verdict::Inconclusive, changed};
+    const std::string machine = changed(current.scenario);
+    if (!machine.empty())
+      row.judgement = {Verdict::Inconclusive, machine};
     else if (contention)
       row.judgement = {Verdict::Inconclusive, "contention"};
     else

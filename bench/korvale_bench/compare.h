@@ -25,22 +25,30 @@ constexpr double kMachineLoadDrift = 0.5;
 // The bench's own draws, which no change of the viewer touches: the references and the floor.
 bool IsReferenceMethod(const std::string &method);
 
-// Why the machine of the other run differs from this one's as the figures show it, one phrase
-// each, or empty: the contexts (CPUs allowed, LP_NUM_THREADS, the renderer's threads, the window,
-// the renderer, other work on the bench's CPUs), and per scenario the floor's and the baselines'
-// own times, when they moved beyond their interval and kMachineDrift.
-std::vector<std::string> MachineChanges(const RunInfo &thisInfo, const std::vector<CaseResult> &thisRun,
-                                        const RunInfo &otherInfo, const std::vector<CaseResult> &other);
+// One way in which the other run's machine differs from this one's as the figures show it: for
+// every case (scenario empty) or for one scenario's.
+struct MachineChange {
+  std::string scenario;
+  std::string what; // "CPUs 0,1 against 0,1,2,3", "look-x vbo 8 % faster".
+};
+
+// Why the machine of the other run differs from this one's, or nothing: the contexts (CPUs allowed,
+// LP_NUM_THREADS, the renderer's threads, the window, the renderer, other work on the bench's CPUs)
+// for every case, and per scenario the floor's and the baselines' own times, when they moved beyond
+// their interval and kMachineDrift. Two processes of one build on a machine whose other CPUs are
+// busy land a few per cent apart, and where a reference moved further the ratios to it moved too.
+std::vector<MachineChange> MachineChanges(const RunInfo &thisInfo, const std::vector<CaseResult> &thisRun,
+                                          const RunInfo &otherInfo, const std::vector<CaseResult> &other);
 
 // --compare: per case present in both. The viewer's methods are judged by their ratio to their
 // in-run baseline (vbo where they have none) in this run against the same in the other, Welch's
 // interval over each side's runs; a case with too few clean rounds on either side is inconclusive
-// (contention), and every one is inconclusive (machine changed) when `changes` is not empty. The
-// floor and the references are not judged: their rows give their own time this run over the
-// other's, the machine's state. Rows in the order of this run's results.
+// (contention), and a case is inconclusive (machine changed) when a change holds for every case or
+// for its scenario. The floor and the references are not judged: their rows give their own time
+// this run over the other's, the machine's state. Rows in the order of this run's results.
 std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRun,
                                            const std::vector<CaseResult> &other,
-                                           const std::vector<std::string> &changes);
+                                           const std::vector<MachineChange> &changes);
 
 // One process's time for a case: exp of the trimmed mean of its clean blocks' log times (every
 // block's when fewer than kLeastCleanShare were clean, and then `contention` is set); NaN without

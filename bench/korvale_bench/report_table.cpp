@@ -44,8 +44,8 @@ std::string RunsText(const std::vector<CaseResult> &results) {
 void WriteContext(std::FILE *out, const ResultsFile &file) {
   const RunInfo &info = file.info;
   const RunContext &c = info.context;
-  std::fprintf(out, "korvale-bench %s (commit %s, %s), %s UTC: %s\n", info.benchVersion.c_str(),
-               c.commit.c_str(), c.buildType.c_str(), c.utc.c_str(), c.commandLine.c_str());
+  std::fprintf(out, "korvale-bench %s (commit %s, %s), %s: %s\n", info.benchVersion.c_str(), c.commit.c_str(),
+               c.buildType.c_str(), c.utc.c_str(), c.commandLine.c_str());
   std::fprintf(out, "%s, %s (%s); %s driver, %dx%d, colour %d/%d/%d/%d, depth %d; SDL %s\n",
                c.renderer.c_str(), c.glVersion.c_str(), c.glVendor.c_str(), c.driver.c_str(), c.width,
                c.height, info.redBits, info.greenBits, info.blueBits, info.alphaBits, info.depthBits,

@@ -646,17 +646,17 @@ TEST(BenchCompare, AMachineThatChangedMakesEveryVerdictInconclusive) {
     row.change(runs);
     FillRatios(runs.older, kTick);
     FillRatios(runs.newer, kTick);
-    const std::vector<std::string> changes =
+    const std::vector<MachineChange> changes =
         MachineChanges(runs.newerInfo, runs.newer, runs.olderInfo, runs.older);
     const std::vector<ComparisonRow> compared = CompareWithFile(runs.newer, runs.older, changes);
     ASSERT_EQ(compared.size(), 5u);
     if (*row.reason == '\0') {
-      EXPECT_TRUE(changes.empty()) << testing::PrintToString(changes);
+      EXPECT_TRUE(changes.empty()) << changes.front().what;
       EXPECT_EQ(compared[0].judgement.verdict, Verdict::Same) << JudgementText(compared[0].judgement);
       continue;
     }
     ASSERT_FALSE(changes.empty());
-    EXPECT_NE(changes.front().find(row.reason), std::string::npos) << testing::PrintToString(changes);
+    EXPECT_NE(changes.front().what.find(row.reason), std::string::npos) << changes.front().what;
     for (const ComparisonRow &r : compared) {
       if (!r.judged)
         continue;
@@ -665,6 +665,30 @@ TEST(BenchCompare, AMachineThatChangedMakesEveryVerdictInconclusive) {
     }
     EXPECT_EQ(ComparisonExitStatus(compared, true), 0);
   }
+  // A reference that moved in one scenario makes that scenario's verdicts inconclusive, not the
+  // others': the machine changed under that one.
+  TwoRuns split;
+  split.older = scenario(before, 1.0, 1.0);
+  split.newer = scenario(now, 1.0, 1.0);
+  // The same scenario once more as "down", its floor 20 % slower in the newer run.
+  for (const auto &[into, floorFactor] : {std::pair{&split.older, 1.0}, {&split.newer, 1.2}})
+    for (CaseResult c : scenario(before, floorFactor, 1.0)) {
+      c.scenario = "down";
+      into->push_back(c);
+    }
+  FillRatios(split.older, kTick);
+  FillRatios(split.newer, kTick);
+  const std::vector<MachineChange> changes =
+      MachineChanges(split.newerInfo, split.newer, split.olderInfo, split.older);
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].scenario, "down");
+  for (const ComparisonRow &r : CompareWithFile(split.newer, split.older, changes))
+    if (r.judged) {
+      SCOPED_TRACE(r.scenario + " " + r.method);
+      EXPECT_EQ(r.judgement.verdict, r.scenario == "down" ? Verdict::Inconclusive : Verdict::Same)
+          << JudgementText(r.judgement);
+    }
+
   // Contention on either side is inconclusive too, with its own reason.
   TwoRuns runs;
   runs.older = scenario(before, 1.0, 1.0);
