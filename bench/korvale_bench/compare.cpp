@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using report_text::kNone;
 using report_text::Number;
@@ -99,17 +100,22 @@ std::vector<MachineChange> MachineChanges(const RunInfo &thisInfo, const std::ve
                                           const RunInfo &otherInfo, const std::vector<CaseResult> &other) {
   const RunContext &a = thisInfo.context, &b = otherInfo.context;
   std::vector<MachineChange> changes;
+  constexpr double kUnmeasured = std::numeric_limits<double>::infinity();
   for (const std::string &difference : ContextDifferences(a, b))
-    changes.push_back({"", difference});
+    changes.push_back({"", difference, kUnmeasured});
   if (a.cpusAllowed != b.cpusAllowed)
-    changes.push_back({"", "CPUs " + Cpus(a.cpusAllowed) + " against " + Cpus(b.cpusAllowed)});
+    changes.push_back({"", "CPUs " + Cpus(a.cpusAllowed) + " against " + Cpus(b.cpusAllowed), kUnmeasured});
   if (a.rendererThreads != b.rendererThreads)
-    changes.push_back({"", std::to_string(a.rendererThreads) + " renderer threads against " +
-                               std::to_string(b.rendererThreads)});
+    changes.push_back(
+        {"",
+         std::to_string(a.rendererThreads) + " renderer threads against " + std::to_string(b.rendererThreads),
+         kUnmeasured});
   if (std::isfinite(a.otherLoad) && std::isfinite(b.otherLoad) &&
       std::fabs(a.otherLoad - b.otherLoad) > kMachineLoadDrift)
-    changes.push_back({"", "other work on the bench's CPUs " + Number(a.otherLoad, "%.1f") + " against " +
-                               Number(b.otherLoad, "%.1f") + " CPUs"});
+    changes.push_back({"",
+                       "other work on the bench's CPUs " + Number(a.otherLoad, "%.1f") + " against " +
+                           Number(b.otherLoad, "%.1f") + " CPUs",
+                       kUnmeasured});
   for (const CaseResult &result : thisRun) {
     if (result.method != "0" && result.method != "vbo" && result.method != "vbo-full")
       continue;
@@ -121,10 +127,11 @@ std::vector<MachineChange> MachineChanges(const RunInfo &thisInfo, const std::ve
         WelchLogInterval(RunLogs(result, nullptr, contention), RunLogs(*before, nullptr, contention));
     if (std::isfinite(moved.low) && (moved.low > 1.0 || moved.high < 1.0) &&
         std::fabs(moved.value - 1.0) > kMachineDrift)
-      changes.push_back({result.scenario, result.scenario + " " +
-                                              (result.method == "0" ? "floor" : result.method) + " " +
-                                              Number(std::fabs(moved.value - 1.0) * 100.0, "%.0f") + " % " +
-                                              (moved.value > 1.0 ? "slower" : "faster")});
+      changes.push_back({result.scenario,
+                         result.scenario + " " + (result.method == "0" ? "floor" : result.method) + " " +
+                             Number(std::fabs(moved.value - 1.0) * 100.0, "%.0f") + " % " +
+                             (moved.value > 1.0 ? "slower" : "faster"),
+                         std::max(moved.value, 1.0 / moved.value) - 1.0});
   }
   return changes;
 }
@@ -133,19 +140,23 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
                                            const std::vector<CaseResult> &other,
                                            const std::vector<MachineChange> &changes) {
   // The first change that holds for the scenario, and how many more there are of those.
+  // The changes that hold for the scenario: the first one's phrase, how many more, and the largest.
+  struct Changed {
+    std::string reason;
+    double size = 0.0;
+  };
   auto changed = [&changes](const std::string &scenario) {
-    const MachineChange *first = nullptr;
-    int more = 0;
+    Changed found;
+    int count = 0;
     for (const MachineChange &change : changes)
       if (change.scenario.empty() || change.scenario == scenario) {
-        if (first == nullptr)
-          first = &change;
-        else
-          ++more;
+        if (count++ == 0)
+          found.reason = "machine changed: " + change.what;
+        found.size = std::max(found.size, change.size);
       }
-    if (first == nullptr)
-      return std::string();
-    return "machine changed: " + first->what + (more > 0 ? " and " + std::to_string(more) + " more" : "");
+    if (count > 1)
+      found.reason += " and " + std::to_string(count - 1) + " more";
+    return found;
   };
   std::vector<ComparisonRow> rows;
   for (const CaseResult &current : thisRun) {
@@ -170,13 +181,18 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
       row.ratio =
           WelchLogInterval(RunLogs(current, nullptr, contention), RunLogs(*before, nullptr, contention));
     }
-    const std::string machine = changed(current.scenario);
-    if (!machine.empty())
-      row.judgement = {Verdict::Inconclusive, machine};
-    else if (contention)
+    const Changed machine = changed(current.scenario);
+    if (contention)
       row.judgement = {Verdict::Inconclusive, "contention"};
     else
       row.judgement = Judge(row.ratio);
+    // What the machine's change may have moved the ratio by cannot count as the code's.
+    const double band = 1.0 + machine.size;
+    const bool beyond = row.judgement.verdict == Verdict::Slower   ? row.ratio.low > band
+                        : row.judgement.verdict == Verdict::Faster ? row.ratio.high < 1.0 / band
+                                                                   : false;
+    if (!machine.reason.empty() && !beyond && !contention)
+      row.judgement = {Verdict::Inconclusive, machine.reason};
     rows.push_back(row);
   }
   return rows;

@@ -30,6 +30,9 @@ bool IsReferenceMethod(const std::string &method);
 struct MachineChange {
   std::string scenario;
   std::string what; // "CPUs 0,1 against 0,1,2,3", "look-x vbo 8 % faster".
+  // How far a reference's own time moved (0.08 for 8 %), or infinite for a change of the context,
+  // whose effect no figure measures.
+  double size;
 };
 
 // Why the machine of the other run differs from this one's, or nothing: the contexts (CPUs allowed,
@@ -43,9 +46,12 @@ std::vector<MachineChange> MachineChanges(const RunInfo &thisInfo, const std::ve
 // --compare: per case present in both. The viewer's methods are judged by their ratio to their
 // in-run baseline (vbo where they have none) in this run against the same in the other, Welch's
 // interval over each side's runs; a case with too few clean rounds on either side is inconclusive
-// (contention), and a case is inconclusive (machine changed) when a change holds for every case or
-// for its scenario. The floor and the references are not judged: their rows give their own time
-// this run over the other's, the machine's state. Rows in the order of this run's results.
+// (contention). Where the machine changed, for every case or in the case's scenario, a ratio that
+// took turns with its reference may have moved with the machine by as much as the references did:
+// the verdict is slower or faster only when the interval lies beyond that whole band (1 + the
+// largest change's size, or its inverse), otherwise inconclusive (machine changed). The floor and
+// the references are not judged: their rows give their own time this run over the other's, the
+// machine's state. Rows in the order of this run's results.
 std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRun,
                                            const std::vector<CaseResult> &other,
                                            const std::vector<MachineChange> &changes);

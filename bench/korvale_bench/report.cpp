@@ -23,9 +23,15 @@ bool Clean(const CaseResult &result, std::size_t block) {
 }
 
 // Frames of a tick or longer that end within kOnTickWindow x tick of one of its multiples, as a
-// share of them; NaN with too few such frames or no tick.
+// share of them; NaN with too few such frames or no tick. The scheduler cuts frames into several
+// multiples of its tick; frames that spread over less than a tick say nothing of it (a method whose
+// frames all take about 4 ms would look cut), so they give NaN too.
 double OnTickShare(const std::vector<double> &frames, double tickMs) {
-  if (!(tickMs > 0.0))
+  if (!(tickMs > 0.0) || frames.empty())
+    return kNone;
+  std::vector<double> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  if (Quantile(sorted, 0.75) - Quantile(sorted, 0.25) < tickMs)
     return kNone;
   int eligible = 0, on = 0;
   for (double frame : frames) {

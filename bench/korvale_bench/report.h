@@ -78,7 +78,8 @@ struct RunInfo {
 // to stand on clean rounds alone; with fewer, the case is inconclusive (contention).
 constexpr double kLeastCleanShare = 0.5;
 // Frames within this share of the tick of one of its multiples are "on the tick": by chance one
-// frame in 20; past kOnTickShare of them, the times are the scheduler's rather than the frames'.
+// frame in 20; past kOnTickShare of them, where the frames spread over more than a tick, the times
+// are the scheduler's rather than the frames'.
 constexpr double kOnTickWindow = 0.025;
 constexpr double kOnTickShare = 0.2;
 

@@ -140,11 +140,18 @@ TEST(BenchVerdicts, FromConstructedBlocks) {
   std::vector<double> twin = base;
   for (std::size_t i = 0; i < twin.size(); ++i)
     twin[i] *= 1.0 + 0.001 * std::sin(i * 1.1);
-  // Times on the scheduler's tick: every frame 12 ms, whatever either method did.
+  // Times on the scheduler's tick: frames cut into 8, 12 and 16 ms, whatever either method did.
   CaseResult onTick = Case("start", "3", std::vector<double>(24, 12.0), 1.0);
   CaseResult tickReference = Case("start", "vbo", std::vector<double>(24, 12.0), 1.0);
-  for (CaseResult *c : {&onTick, &tickReference})
-    c->frameMs.assign(c->frameMs.size(), 12.0);
+  for (std::size_t i = 0; i < 24; ++i) {
+    const double cut[] = {8.0, 12.0, 16.0};
+    onTick.blockMs[i] = onTick.frameMs[2 * i] = onTick.frameMs[2 * i + 1] = cut[i % 3];
+    tickReference.blockMs[i] = tickReference.frameMs[2 * i] = tickReference.frameMs[2 * i + 1] =
+        cut[(i + 1) % 3];
+  }
+  // A method whose frames all take about a tick is not on it: they spread over less than a tick.
+  CaseResult nearTick = Case("start", "3", std::vector<double>(24, 4.0), 1.03);
+  CaseResult nearReference = Case("start", "vbo", std::vector<double>(24, 3.9), 1.0);
   // A NaN in some blocks (a broken clock), the rest 3 % slower.
   CaseResult withNaN = Case("start", "3", base, 1.03);
   for (std::size_t i = 0; i < withNaN.blockMs.size(); i += 5)
@@ -176,7 +183,8 @@ TEST(BenchVerdicts, FromConstructedBlocks) {
        Verdict::Inconclusive, "interval", kNaN},
       {"two runs", Case("start", "3", Rounds(8, 10.0, 0.0), 1.03, 4),
        Case("start", "vbo", Rounds(8, 10.0, 0.0), 1.0, 4), Verdict::Inconclusive, "too few runs", 1.03},
-      {"ties on the tick", onTick, tickReference, Verdict::Inconclusive, "contention", 1.0},
+      {"frames on the tick", onTick, tickReference, Verdict::Inconclusive, "contention", kNaN},
+      {"frames of about a tick", nearTick, nearReference, Verdict::Slower, "", 4.0 * 1.03 / 3.9},
       {"NaN blocks left out", withNaN, Case("start", "vbo", base, 1.0), Verdict::Slower, "", 1.03},
       {"every block preempted", Preempted(Case("start", "3", base, 1.0)), Case("start", "vbo", base, 1.0),
        Verdict::Inconclusive, "contention", 1.0},
@@ -204,12 +212,16 @@ TEST(BenchVerdicts, FromConstructedBlocks) {
       EXPECT_TRUE(r.ratio.high >= 1.0 && r.ratio.low <= 1.0);
     }
   }
-  // On the tick, the interval is as wide as a tick over the block: 12 ms blocks of two frames.
+  // On the tick, the interval is at least as wide as a tick over the block: blocks of two frames,
+  // the shorter case's median block 12 ms.
   std::vector<CaseResult> tick = {onTick, tickReference};
   FillRatios(tick, kTick);
   EXPECT_TRUE(tick[0].baselineContention);
-  EXPECT_NEAR(tick[0].toBaseline.high, 1.0 + kTick / (2 * 12.0), 1e-9);
+  EXPECT_GE(tick[0].toBaseline.high / tick[0].toBaseline.value, 1.0 + kTick / (2 * 12.0) - 1e-9);
   EXPECT_DOUBLE_EQ(tick[0].onTickShare, 1.0);
+  std::vector<CaseResult> near = {nearTick, nearReference};
+  FillRatios(near, kTick);
+  EXPECT_TRUE(std::isnan(near[0].onTickShare));
 }
 
 RunInfo QuietInfo() {
@@ -688,6 +700,31 @@ TEST(BenchCompare, AMachineThatChangedMakesEveryVerdictInconclusive) {
       EXPECT_EQ(r.judgement.verdict, r.scenario == "down" ? Verdict::Inconclusive : Verdict::Same)
           << JudgementText(r.judgement);
     }
+
+  // A change larger than the machine's is the code's still: the floor 20 % slower, mode 3 half as
+  // slow again is slower, 10 % slower inconclusive. A change of the context has no size to go by.
+  struct Beyond {
+    double mode3;
+    bool otherCpus;
+    Verdict verdict;
+  };
+  for (const Beyond &b : {Beyond{1.5, false, Verdict::Slower}, Beyond{1.1, false, Verdict::Inconclusive},
+                          Beyond{0.6, false, Verdict::Faster}, Beyond{1.5, true, Verdict::Inconclusive}}) {
+    SCOPED_TRACE(std::to_string(b.mode3) + (b.otherCpus ? " on other CPUs" : ""));
+    TwoRuns moved;
+    moved.older = scenario(before, 1.0, 1.0);
+    moved.newer = scenario(now, 1.2, 1.0);
+    moved.newer[0].blockMs = Case("", "", moved.newer[0].blockMs, b.mode3).blockMs;
+    if (b.otherCpus)
+      moved.newerInfo.context.cpusAllowed = {0, 1};
+    FillRatios(moved.older, kTick);
+    FillRatios(moved.newer, kTick);
+    const std::vector<MachineChange> found =
+        MachineChanges(moved.newerInfo, moved.newer, moved.olderInfo, moved.older);
+    ASSERT_FALSE(found.empty());
+    const std::vector<ComparisonRow> compared = CompareWithFile(moved.newer, moved.older, found);
+    EXPECT_EQ(compared[0].judgement.verdict, b.verdict) << JudgementText(compared[0].judgement);
+  }
 
   // Contention on either side is inconclusive too, with its own reason.
   TwoRuns runs;
