@@ -281,6 +281,9 @@ void CollectNotes(RunInfo &info, const std::vector<CaseResult> &results,
     if (contended.empty())
       advice.push_back("idle CPUs for the bench (taskset -c)");
   }
+  if (info.processNotes > 0)
+    summary.push_back("the processes left " + std::to_string(info.processNotes) + " note" +
+                      (info.processNotes == 1 ? "" : "s") + " of their own");
   if (!info.swapIntervalGranted) {
     details.push_back("swap interval 0 was not granted: a frame may include waiting for the display");
     summary.push_back("swap interval 0 not granted");

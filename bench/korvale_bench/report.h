@@ -70,6 +70,9 @@ struct RunInfo {
   std::vector<std::string> versusEnv;
   std::vector<std::string> versusOrder; // The processes in the order run: "this start", "other start", ...
   std::string compareFile, compareMeasured;
+  // --versus: the distinct notes its processes left (each already among `warnings`, with how many
+  // processes of which side left it), for the summary to count.
+  int processNotes = 0;
   std::string summary;               // The one line of notes printed by default; empty for none.
   std::vector<std::string> warnings; // Every note in full (--verbose prints them).
 };

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace {
@@ -284,6 +285,9 @@ int RunVersus(const VersusRequest &request) {
   std::vector<std::vector<CaseResult>> perPair[2];
   int process = 0;
   std::vector<std::string> order;
+  // What each side's processes noted, and how many of them there were: folded into the notes.
+  std::map<std::string, int> processNotes[2];
+  int processCount[2] = {0, 0};
   bool budgetSpent = false, stopped = false;
   std::vector<ComparisonRow> rows;
   for (int pair = 0; !stopped; ++pair) {
@@ -338,6 +342,9 @@ int RunVersus(const VersusRequest &request) {
                        side.program.c_str(), next[s].c_str(), error.c_str());
           return kExitFailure;
         }
+        for (const std::string &note : file.info.warnings)
+          ++processNotes[which][note];
+        ++processCount[which];
         if (s == 0)
           pairFiles[which].info = file.info;
         pairFiles[which].results.insert(pairFiles[which].results.end(), file.results.begin(),
@@ -391,6 +398,12 @@ int RunVersus(const VersusRequest &request) {
   for (const std::string &difference :
        ContextDifferences(processes[0].front().info.context, processes[1].front().info.context))
     info.warnings.push_back("the two sides differ in " + difference);
+  for (int which = 0; which < 2; ++which)
+    for (const auto &[note, count] : processNotes[which]) {
+      info.warnings.push_back(std::string(sides[which].label) + " side, " + std::to_string(count) + " of " +
+                              std::to_string(processCount[which]) + " processes: " + note);
+      ++info.processNotes;
+    }
   CollectNotes(info, merged.results, {}, merged.comparison);
   const bool written = Publish(options, merged, Against(options));
   if (stopped)

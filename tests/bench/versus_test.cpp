@@ -38,10 +38,11 @@ protected:
   // files in a directory of the test's own; its status. Every block is kept (--max-wait=100), so
   // that every pair counts whatever else the machine runs.
   int Run(const std::string &arguments) {
-    const std::string command = "cd '" KORVALE_SOURCE_DIR "' && TMPDIR='" + (directory_ / "tmp").string() +
-                                "' '" KORVALE_BENCH
-                                "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 --precision=0 --max-wait=100 " +
-                                arguments + " > '" + (directory_ / "out.txt").string() + "' 2>&1";
+    const std::string command =
+        "cd '" KORVALE_SOURCE_DIR "' && TMPDIR='" + (directory_ / "tmp").string() +
+        "' '" KORVALE_BENCH
+        "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 --precision=0 --max-wait=100 " +
+        arguments + " > '" + (directory_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -74,6 +75,18 @@ TEST_F(BenchVersusTest, BothSidesRunAlternatelyAndEveryCaseIsCompared) {
       EXPECT_LE(row.ratio.value, row.ratio.high);
     }
     EXPECT_EQ(compared.size(), 6u);
+    // The processes' own notes are folded into the run's: each once, with how many processes of
+    // which side left it, and counted in the one line.
+    int folded = 0;
+    for (const std::string &note : file.info.warnings)
+      if (note.rfind("this side, ", 0) == 0 || note.rfind("other side, ", 0) == 0) {
+        ++folded;
+        EXPECT_NE(note.find(" of 4 processes: "), std::string::npos) << note;
+      }
+    EXPECT_EQ(file.info.summary.find("the processes left " + std::to_string(folded) + " note") !=
+                  std::string::npos,
+              folded > 0)
+        << file.info.summary;
     // This side's two pairs, one run each, as one result: two blocks per case from each.
     for (const CaseResult &result : file.results)
       EXPECT_EQ(result.blockMs.size(), 4u) << result.scenario << " " << result.method;
