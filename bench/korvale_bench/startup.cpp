@@ -599,8 +599,35 @@ StartupInterval MedianInterval(const std::vector<double> &samples, std::uint64_t
   return interval;
 }
 
+namespace {
+
+// The build tree that holds the running program: the nearest of its folders, upwards, with a
+// CMakeCache.txt (korvale-bench stands at its top, the test programs deeper). Empty for an installed
+// program, which has none.
+fs::path BuildTreeOfThisProgram() {
+  std::error_code failed;
+  const fs::path self = fs::read_symlink("/proc/self/exe", failed);
+  if (failed)
+    return {};
+  for (fs::path folder = self.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (fs::is_regular_file(folder / "CMakeCache.txt", failed))
+      return folder;
+    if (folder == folder.root_path())
+      break;
+  }
+  return {};
+}
+
+} // namespace
+
 StartupBenchRequest DefaultStartupBenchRequest() {
-  return {10, "", KORVALE_STARTUP_VIEWER, KORVALE_STARTUP_FLOOR, stdout, stderr};
+  // The two programs' places within the build tree, so that no path of the machine that built the
+  // bench is compiled into it.
+  const fs::path tree = BuildTreeOfThisProgram();
+  const auto inTree = [&tree](const char *relative) {
+    return tree.empty() ? std::string() : (tree / relative).string();
+  };
+  return {10, "", inTree(KORVALE_STARTUP_VIEWER), inTree(KORVALE_STARTUP_FLOOR), stdout, stderr};
 }
 
 int RunStartupBench(const StartupBenchRequest &request) {
