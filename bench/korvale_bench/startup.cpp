@@ -155,8 +155,8 @@ std::string CheckRequest(const StartupBenchRequest &request) {
   for (const std::string *program : {&request.viewerPath, &request.floorPath})
     if (!IsRegularFile(*program) || access(program->c_str(), X_OK) != 0)
       // The start-up programs live in the build tree only; an installed bench has none to run.
-      return "--startup needs korvale's build tree: no program at " +
-             (program->empty() ? std::string("(none given)") : *program) +
+      return "--startup needs korvale's build tree: " +
+             (program->empty() ? std::string("this program is in none") : "no program at " + *program) +
              " (run the korvale-bench that make bench builds there)";
   for (const char *name : kDataFiles)
     if (!IsRegularFile(std::string("data/") + name))
