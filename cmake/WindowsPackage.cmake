@@ -33,8 +33,11 @@ add_custom_command(
   OUTPUT ${staged_files}
   COMMAND ${CMAKE_COMMAND} -E rm -rf ${staged}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${staged}/data
-  # What is shipped has no symbols: a third of the size, and no trace of the build's paths.
-  COMMAND ${CMAKE_STRIP} --strip-all -o ${staged}/korvale.exe $<TARGET_FILE:korvale>
+  # What is shipped has no symbols: a quarter of the size, and no trace of the build's paths. strip
+  # writes the time into the header unless SOURCE_DATE_EPOCH says otherwise; 0 is what the linker
+  # leaves there (--no-insert-timestamp).
+  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
+    ${CMAKE_STRIP} --strip-all -o ${staged}/korvale.exe $<TARGET_FILE:korvale>
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${staged}/LICENSE.txt
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/FONT-LICENSE ${staged}/FONT-LICENSE.txt
   ${copy_data}
