@@ -671,8 +671,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{
             "Help", "korvale", {"--help"}, 0, "Usage: korvale [--help | --version]", nullptr, false},
         ArgumentsCase{"HelpNamesTheKeysAndTheSettings", "korvale", {"--help"}, 0, "Esc", nullptr, false},
-        ArgumentsCase{
-            "Version", "korvale", {"--version"}, 0, "korvale " KORVALE_VERSION "\n", nullptr, false},
+        // The version, and after it the package build for an installed package (the packages' own
+        // check looks at that).
+        ArgumentsCase{"Version", "korvale", {"--version"}, 0, "korvale " KORVALE_VERSION, nullptr, false},
         ArgumentsCase{"UnknownOption",
                       "korvale",
                       {"--fullscreen"},
@@ -689,7 +690,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "korvale-spans",
                       {"--version"},
                       0,
-                      "korvale-spans " KORVALE_VERSION "\n",
+                      "korvale-spans " KORVALE_VERSION,
                       nullptr,
                       false}),
     [](const ::testing::TestParamInfo<ArgumentsCase> &param) { return std::string(param.param.name); });
