@@ -770,8 +770,8 @@ TEST_F(WindowsTest, InstallerInstallsStartsFromItsShortcutAndRemovesEverything) 
   const std::filesystem::path folder = drive / "Program Files" / "Korvale";
   // No menu entries of the user's desktop for the shortcut (Wine's winemenubuilder): the test stays
   // inside the prefix.
-  const std::string wine =
-      std::string("WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' '") + KORVALE_WINE_RUN + "' ";
+  const std::string overrides = "mscoree,mshtml=;winemenubuilder.exe=d";
+  const std::string wine = "WINEDLLOVERRIDES='" + overrides + "' '" + KORVALE_WINE_RUN + "' ";
   const auto run = [&](const std::string &arguments, const std::string &output = "/dev/null") {
     return server.Run({"sh", "-c", wine + arguments + " >'" + output + "' 2>&1 </dev/null"}, 120).exitCode;
   };
@@ -801,9 +801,7 @@ TEST_F(WindowsTest, InstallerInstallsStartsFromItsShortcutAndRemovesEverything) 
 
   // As the desktop opens a shortcut: start.exe follows it to its program and working directory.
   ProgramOptions options = WindowsProgram(std::nullopt);
-  options.command = {
-      "env",   "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", KORVALE_WINE_RUN, "start", "/unix",
-      shortcut};
+  options.command = {"env", "WINEDLLOVERRIDES=" + overrides, KORVALE_WINE_RUN, "start", "/unix", shortcut};
   options.prepareData = [](const std::string &data) { std::filesystem::remove_all(data); };
   ASSERT_NO_FATAL_FAILURE(Start(server, options));
   ASSERT_NO_FATAL_FAILURE(FindMainWindow(server, kWidth, kHeight));
