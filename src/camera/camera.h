@@ -48,5 +48,20 @@ POINT CursorHoldPoint();
 struct CursorSource {
   BOOL (*getPosition)(POINT *point);
   BOOL (*setPosition)(int x, int y);
+  // Where the system keeps the cursor inside the window only while told to (Windows: ClipCursor
+  // and GetClipCursor, in screen pixels; a null area lets it go). Null where the platform holds
+  // the pointer by itself (the SDL backend) or nothing is to be held (the bench).
+  BOOL (*confine)(const RECT *area);
+  BOOL (*confinement)(RECT *area);
 };
 extern CursorSource cameraCursor;
+
+// One pass of the mouse: the cursor's offset from the hold point in screen pixels (y down), the
+// cursor put back there. (0, 0) while the cursor is not held, and in the pass in which the hold
+// begins, which puts the cursor at the point first. Where the system confines the cursor, the hold
+// keeps it inside the active window's client area and begins once it is in place there.
+POINT TakeCursorOffset();
+
+// Lets the cursor go from the window's client area, when the hold ends (focus lost, minimised,
+// teardown); a confinement that is no longer the program's own is left alone.
+void ReleaseCursor();
