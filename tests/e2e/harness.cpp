@@ -762,6 +762,48 @@ Compositor::~Compositor() {
   }
 }
 
+WindowManager::WindowManager(const XServer &server) {
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = "fork failed";
+    return;
+  }
+  if (pid == 0) {
+    BecomeOwnedChild();
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
+    RedirectTo(STDOUT_FILENO, "/dev/null", O_WRONLY);
+    RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    Exec({"openbox", "--sm-disable"});
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+  const bool ready = WaitUntil(
+      [&] {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          return true;
+        }
+        return server.Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+               std::string::npos;
+      },
+      30);
+  if (pid_ <= 0)
+    error_ = "openbox ended at once";
+  else if (!ready)
+    error_ = "openbox did not come up";
+}
+
+WindowManager::~WindowManager() {
+  if (pid_ > 0) {
+    KillGroup(pid_, SIGTERM);
+    if (!WaitForChild(pid_, 3)) {
+      KillGroup(pid_, SIGKILL);
+      WaitForChild(pid_, 3);
+    }
+  }
+}
+
 std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment() const {
   return {
       {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
