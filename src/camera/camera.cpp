@@ -81,7 +81,7 @@ enum class Confinement { kKept, kLetGo, kNotInPlace };
 Confinement Confine() {
   RECT area;
   RECT now = {0, 0, 0, 0};
-  const bool known = cameraCursor.confinement(&now) != FALSE;
+  const bool known = cursorConfinement.confinement(&now) != FALSE;
   if (cursorHold.confined && (!known || !Same(now, cursorHold.held)))
     return Confinement::kLetGo;
   if (!ActiveClientArea(&area))
@@ -90,8 +90,8 @@ Confinement Confine() {
     return Confinement::kKept;
   cursorHold.confined = false;
   if (!known || !Within(now, area)) {
-    cameraCursor.confine(&area);
-    if (!cameraCursor.confinement(&now) || !Within(now, area))
+    cursorConfinement.confine(&area);
+    if (!cursorConfinement.confinement(&now) || !Within(now, area))
       return Confinement::kNotInPlace;
   }
   cursorHold = {true, area, now, true};
@@ -100,12 +100,13 @@ Confinement Confine() {
 
 } // namespace
 
+CursorSource cameraCursor = {GetCursorPos, SetCursorPos};
+
 #if defined(_WIN32) && !defined(KORVALE_OWN_WINAPI)
 // Windows keeps the cursor inside the window only while it is clipped there.
-CursorSource cameraCursor = {GetCursorPos, SetCursorPos, ClipCursor, GetClipCursor};
+CursorConfinement cursorConfinement = {ClipCursor, GetClipCursor};
 #else
-// The SDL backend keeps the pointer in the window by itself while the cursor is held.
-CursorSource cameraCursor = {GetCursorPos, SetCursorPos, nullptr, nullptr};
+CursorConfinement cursorConfinement = {nullptr, nullptr};
 #endif
 
 POINT CursorHoldPoint() {
@@ -131,7 +132,7 @@ POINT TakeCursorOffset() {
   if (TakeCursorHoldResumed())
     cursorHold.beginning = true;
   POINT hold = CursorHoldPoint();
-  if (cameraCursor.confine != nullptr && cameraCursor.confinement != nullptr) {
+  if (cursorConfinement.confine != nullptr && cursorConfinement.confinement != nullptr) {
     switch (Confine()) {
     case Confinement::kLetGo:
       // Kept inside until now and let go without a word to the window: the user went elsewhere.
@@ -166,9 +167,9 @@ POINT TakeCursorOffset() {
 
 void ReleaseCursor() {
   RECT now;
-  if (cursorHold.confined && cameraCursor.confine != nullptr && cameraCursor.confinement(&now) &&
+  if (cursorHold.confined && cursorConfinement.confine != nullptr && cursorConfinement.confinement(&now) &&
       Same(now, cursorHold.held))
-    cameraCursor.confine(nullptr);
+    cursorConfinement.confine(nullptr);
   cursorHold = CursorHold();
 }
 

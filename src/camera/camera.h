@@ -48,13 +48,17 @@ POINT CursorHoldPoint();
 struct CursorSource {
   BOOL (*getPosition)(POINT *point);
   BOOL (*setPosition)(int x, int y);
-  // Where the system keeps the cursor inside the window only while told to (Windows: ClipCursor
-  // and GetClipCursor, in screen pixels; a null area lets it go). Null where the platform holds
-  // the pointer by itself (the SDL backend) or nothing is to be held (the bench).
+};
+extern CursorSource cameraCursor;
+
+// Where the system keeps the cursor inside the window only while told to: the Windows build's
+// ClipCursor and GetClipCursor, in screen pixels (a null area lets it go). Null elsewhere: the SDL
+// backend holds the pointer in the window by itself.
+struct CursorConfinement {
   BOOL (*confine)(const RECT *area);
   BOOL (*confinement)(RECT *area);
 };
-extern CursorSource cameraCursor;
+extern CursorConfinement cursorConfinement;
 
 // One pass of the mouse: the cursor's offset from the hold point in screen pixels (y down), the
 // cursor put back there. (0, 0) while the cursor is not held, and in the pass in which the hold

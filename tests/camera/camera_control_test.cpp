@@ -409,14 +409,14 @@ protected:
   void SetUp() override {
     CameraControlTest::SetUp();
     ReleaseCursor();
-    cameraCursor = {GetCursorPos, SetCursorPos, scripted::ClipCursor, scripted::GetClipCursor};
+    cursorConfinement = {scripted::ClipCursor, scripted::GetClipCursor};
     scripted::SetScreenSize(1280, 1024);
     DisplaySettings.width = 800;
     DisplaySettings.height = 600;
   }
   void TearDown() override {
     ReleaseCursor();
-    cameraCursor = {GetCursorPos, SetCursorPos, nullptr, nullptr};
+    cursorConfinement = {nullptr, nullptr};
     CameraControlTest::TearDown();
   }
 
