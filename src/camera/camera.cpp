@@ -81,19 +81,16 @@ enum class Confinement { kKept, kLetGo, kNotInPlace };
 Confinement Confine() {
   RECT area;
   RECT now = {0, 0, 0, 0};
-  const bool known = cursorConfinement.confinement(&now) != FALSE;
-  if (cursorHold.confined && (!known || !Same(now, cursorHold.held)))
+  if (cursorHold.confined && (!cursorConfinement.confinement(&now) || !Same(now, cursorHold.held)))
     return Confinement::kLetGo;
   if (!ActiveClientArea(&area))
     return Confinement::kNotInPlace;
   if (cursorHold.confined && Same(area, cursorHold.asked))
     return Confinement::kKept;
   cursorHold.confined = false;
-  if (!known || !Within(now, area)) {
-    cursorConfinement.confine(&area);
-    if (!cursorConfinement.confinement(&now) || !Within(now, area))
-      return Confinement::kNotInPlace;
-  }
+  cursorConfinement.confine(&area);
+  if (!cursorConfinement.confinement(&now) || !Within(now, area))
+    return Confinement::kNotInPlace;
   cursorHold = {true, area, now, true};
   return Confinement::kKept;
 }

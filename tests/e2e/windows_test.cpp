@@ -688,9 +688,18 @@ TEST_P(WindowsCursorHoldTest, CursorStaysInTheWindowTurnsOnlyWhileHeldAndFocusLo
   // Another program's window, away from Korvale's.
   e2e::ClientWindow other(server, "Other", {900, 700, 300, 200});
   ASSERT_TRUE(other.Ok());
-  // Placed by openbox as it sees fit: moved back where it covers nothing of Korvale's.
+  // Placed by openbox as it sees fit once it has taken the window: moved back where it covers
+  // nothing of Korvale's.
   if (Managed()) {
-    ASSERT_TRUE(XdoTool(server, {"windowmove", "--sync", std::to_string(other.Id()), "900", "700"}));
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+          XdoTool(server, {"windowmove", std::to_string(other.Id()), "900", "700"});
+          Pause(0.2);
+          std::optional<WindowInfo> placed = server.Describe(other.Id());
+          return placed && placed->geometry.x >= 850 && placed->geometry.y >= 650;
+        },
+        kAppearSeconds))
+        << "the other window stays where openbox put it";
   }
   // The pointer far from the hold point: the hold puts it there without turning the view.
   ASSERT_TRUE(server.MoveMouse(1100, 900));
