@@ -4,7 +4,7 @@
 #include "core/key_state.h"
 #include "core/program_state.h"
 #include "core/startup_phases.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene_fixtures.h"
 
 #include <GL/gl.h>
