@@ -342,13 +342,15 @@ TEST_F(WindowProcedure, AConsumedTapStaysConsumed) {
 
 // Losing the activation or the keyboard focus releases every held key: the key-ups go to the
 // window that takes the focus. A tap no frame has seen yet still reaches one frame.
+// One message that may take the user's input away, and whether it does.
+struct FocusCase {
+  const char *name;
+  UINT message;
+  WPARAM wParam;
+  bool releases;
+};
+
 TEST_F(WindowProcedure, FocusLossReleasesEveryHeldKey) {
-  struct FocusCase {
-    const char *name;
-    UINT message;
-    WPARAM wParam;
-    bool releases;
-  };
   const std::vector<FocusCase> cases = {
       {"another window activated", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), true},
       {"minimised", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), true},
@@ -446,13 +448,7 @@ protected:
 };
 
 TEST_F(WindowProcedureCursorClip, TheClipGoesWithTheUsersInputAndComesBackWithIt) {
-  struct ClipCase {
-    const char *name;
-    UINT message;
-    WPARAM wParam;
-    bool releases;
-  };
-  const std::vector<ClipCase> cases = {
+  const std::vector<FocusCase> cases = {
       {"another window activated", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), true},
       {"deactivated, minimised", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), true},
       {"minimised", WM_SIZE, SIZE_MINIMIZED, true},
@@ -460,7 +456,7 @@ TEST_F(WindowProcedureCursorClip, TheClipGoesWithTheUsersInputAndComesBackWithIt
       {"restored", WM_SIZE, SIZE_RESTORED, false},
       {"keyboard focus lost to a window of the program", WM_KILLFOCUS, 0, false},
   };
-  for (const ClipCase &row : cases) {
+  for (const FocusCase &row : cases) {
     SCOPED_TRACE(row.name);
     ResetInputFocus();
     ASSERT_TRUE(PassClips());
