@@ -168,7 +168,6 @@ protected:
     std::optional<WindowInfo> found = server.WaitForWindow("Korvale", kAppearSeconds);
     ASSERT_TRUE(found) << "no window; stderr: " << program->Stderr();
     window = found->geometry;
-    windowId = found->id;
     ASSERT_EQ(window.width, width);
     ASSERT_EQ(window.height, height);
   }
@@ -258,6 +257,16 @@ protected:
   Image SceneNow(const XServer &server) {
     last = server.Screenshot();
     return last.Crop({window.x, window.y + kOverlayHeight, window.width, window.height - kOverlayHeight});
+  }
+
+  // Until the pointer stands at the point; false when it does not come there in time.
+  static bool PointerIsAt(const XServer &server, e2e::Point point) {
+    return e2e::WaitUntil(
+        [&] {
+          std::optional<e2e::Point> at = PointerAt(server);
+          return at && at->x == point.x && at->y == point.y;
+        },
+        kAppearSeconds);
   }
 
   // Two views of the scene that differ in no pixel: the camera has not moved or turned.
@@ -563,13 +572,7 @@ TEST_F(WindowsTest, FocusGoingReleasesHeldKeysAndTheCursorAndComingBackDoesNotTu
   // left of and above that point) has not turned the view.
   ASSERT_TRUE(Probe(server, {"activate", "Korvale"}, desktop));
   ASSERT_TRUE(WaitForProbed(server, desktop, "Korvale", [](const ProbedWindow &w) { return w.active; }));
-  EXPECT_TRUE(e2e::WaitUntil(
-      [&] {
-        std::optional<e2e::Point> at = PointerAt(server);
-        return at && at->x == kHoldPoint.x && at->y == kHoldPoint.y;
-      },
-      kAppearSeconds))
-      << "the cursor is not held again";
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held again";
   Pause(0.5);
   EXPECT_EQ(DifferingPixels(SceneNow(server), stopped), 0) << "coming back turned the view";
   ASSERT_TRUE(server.KeyDown("Escape"));
@@ -611,13 +614,7 @@ TEST_F(WindowsTest, MinimisedTheCursorIsFreeAndRestoringDoesNotTurnTheView) {
   });
   ASSERT_TRUE(restored) << "not restored and active";
   window = restored->client;
-  EXPECT_TRUE(e2e::WaitUntil(
-      [&] {
-        std::optional<e2e::Point> at = PointerAt(server);
-        return at && at->x == kHoldPoint.x && at->y == kHoldPoint.y;
-      },
-      kAppearSeconds))
-      << "the cursor is not held again";
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held again";
   Pause(0.5);
   EXPECT_EQ(DifferingPixels(SceneNow(server), before), 0) << "restoring turned the view";
 }
@@ -627,15 +624,6 @@ TEST_F(WindowsTest, MinimisedTheCursorIsFreeAndRestoringDoesNotTurnTheView) {
 class WindowsCursorHoldTest : public WindowsTest, public ::testing::WithParamInterface<bool> {
 protected:
   bool Managed() const { return GetParam(); }
-
-  bool PointerIsAt(const XServer &server, e2e::Point point) {
-    return e2e::WaitUntil(
-        [&] {
-          std::optional<e2e::Point> at = PointerAt(server);
-          return at && at->x == point.x && at->y == point.y;
-        },
-        kAppearSeconds);
-  }
 
   // The scene as it stands once the frames have settled: no pixel changes over a second.
   Image SettledScene(const XServer &server) {
