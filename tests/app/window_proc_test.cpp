@@ -340,8 +340,6 @@ TEST_F(WindowProcedure, AConsumedTapStaysConsumed) {
   EXPECT_EQ(KeyState['R'], 1);
 }
 
-// Losing the activation or the keyboard focus releases every held key: the key-ups go to the
-// window that takes the focus. A tap no frame has seen yet still reaches one frame.
 // One message that may take the user's input away, and whether it does.
 struct FocusCase {
   const char *name;
@@ -350,6 +348,8 @@ struct FocusCase {
   bool releases;
 };
 
+// Losing the activation or the keyboard focus releases every held key: the key-ups go to the
+// window that takes the focus. A tap no frame has seen yet still reaches one frame.
 TEST_F(WindowProcedure, FocusLossReleasesEveryHeldKey) {
   const std::vector<FocusCase> cases = {
       {"another window activated", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), true},
@@ -422,8 +422,6 @@ TEST_F(WindowProcedure, ActivationAndMinimisingDecideTheCursorHold) {
   }
 }
 
-} // namespace
-
 // Where the system confines the cursor (the Windows build's clip, installed here from the scripted
 // backend), the window procedure ends the hold and lets the clip go on the messages that take the
 // user's input away; a clip the system let go by itself waits for a key or a button in the window.
@@ -481,3 +479,5 @@ TEST_F(WindowProcedureCursorClip, TheClipGoesWithTheUsersInputAndComesBackWithIt
     ResetKeyLatch();
   }
 }
+
+} // namespace
