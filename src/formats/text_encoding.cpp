@@ -42,6 +42,14 @@ std::string Windows1250ToUtf8(const char *text) {
   std::string result;
   if (text == nullptr)
     return result;
+  // The code page agrees with ASCII below 0x80. The window title and most messages are ASCII, and
+  // opening the converter loads the C library's code-page module, a cost the window's creation need
+  // not pay.
+  const char *end = text;
+  while (*end != '\0' && static_cast<unsigned char>(*end) < 0x80)
+    ++end;
+  if (*end == '\0')
+    return std::string(text, end);
   iconv_t converter = iconv_open("UTF-8", "WINDOWS-1250");
   if (converter == reinterpret_cast<iconv_t>(-1)) {
     // Without the code page, ASCII still reads right and every other byte is shown as unknown.
