@@ -6,6 +6,8 @@
 # one line, however long, with the file and line of each include on it, and the script fails. One
 # depth-first walk over the graph: a circle is an include of a file still open on the walk's path.
 
+include(${CMAKE_CURRENT_LIST_DIR}/quoted-includes.cmake)
+
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check-include-circles: set SOURCE_DIR to the repository")
 endif()
@@ -29,22 +31,13 @@ set(n 0)
 foreach(file IN LISTS files)
   set(includes_${n} "")
   get_filename_component(folder ${file} DIRECTORY)
-  # One list item per line, as in check-layers.cmake: the characters that split or join CMake list
-  # items are masked first; include lines never need them.
-  file(READ ${SOURCE_DIR}/${file} text)
-  string(REPLACE "\\" "/" text "${text}")
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "(" text "${text}")
-  string(REPLACE "]" ")" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
-  set(number 0)
-  foreach(line IN LISTS text)
-    math(EXPR number "${number} + 1")
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
-      continue()
-    endif()
+  korvale_quoted_includes(${SOURCE_DIR}/${file} included)
+  foreach(entry IN LISTS included)
+    string(REGEX MATCH "^([0-9]+):(.*)$" entry "${entry}")
+    set(number ${CMAKE_MATCH_1})
+    set(path ${CMAKE_MATCH_2})
     set(target "")
-    foreach(candidate ${folder}/${CMAKE_MATCH_1} src/${CMAKE_MATCH_1})
+    foreach(candidate ${folder}/${path} src/${path})
       cmake_path(NORMAL_PATH candidate)
       if(DEFINED index_${candidate})
         set(target ${index_${candidate}})
