@@ -33,7 +33,7 @@ struct SceneStart {
 class SceneStartTest : public ::testing::Test {
 protected:
   explicit SceneStartTest(SceneStart start)
-      : start_(std::move(start)), gl(ProcessGlContext(start_.width, start_.height)) {}
+      : gl(ProcessGlContext(start.width, start.height)), start_(std::move(start)) {}
 
   // A fixture that adds to it calls this first and stops on HasFatalFailure().
   void SetUp() override {
@@ -58,9 +58,11 @@ protected:
     ResetProgramState();
   }
 
-  const SceneStart start_;
   HeadlessGlContext &gl;
   WorkDirectory work;
+
+private:
+  const SceneStart start_;
 };
 
 } // namespace fixtures
