@@ -192,6 +192,7 @@ bool StartVideo() {
     backend.glLibraryLoaded = true;
   // The keyboard's X events show the real release of a key held while its window was destroyed.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  StartX11Pointer();
   KeepLibrariesLoadedForTheLeakCheck();
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
@@ -313,6 +314,7 @@ void ShutDownPlatform() {
   backend.activeWindow = nullptr;
   backend.relativeMouse = false;
   backend.cursor.StopHolding();
+  StopX11Pointer();
   backend.videoStarted = false;
   SDL_Quit();
 }

@@ -14,17 +14,24 @@ bool WindowHoldsCursor() {
          !window->destroying;
 }
 
+// The real pointer to a screen point: through the backend's own X connection where it reads the
+// motion, so that the warp takes its place in that stream.
+void WarpPointer(POINT point, bool beginsHold = false) {
+  if (!WarpX11Pointer(point.x, point.y, beginsHold))
+    SDL_WarpMouseGlobal(point.x, point.y);
+}
+
 void ApplyMouseMode(bool offNow) {
   SdlBackend &backend = Backend();
   if (!backend.videoStarted)
     return;
+  const bool ownMotion = backend.x11Pointer != nullptr;
   // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
   // no offset from wherever the pointer was left meanwhile.
+  // While the hold goes on through an F1 rebuild, travel made meanwhile still counts.
   const bool held = WindowHoldsCursor();
-  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0) {
-    const POINT hold = backend.cursor.LastPut();
-    SDL_WarpMouseGlobal(hold.x, hold.y);
-  }
+  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0)
+    WarpPointer(backend.cursor.LastPut(), !backend.relativeMouse);
   backend.cursorWasHeld = held;
   const bool wanted =
       backend.cursorCounter < 0 && backend.boxesOpen == 0 && !backend.cursor.Refused() && held;
@@ -33,14 +40,15 @@ void ApplyMouseMode(bool offNow) {
   if (!wanted) {
     // The real pointer takes over where the program's cursor is, so no motion read later is lost.
     const POINT at = backend.cursor.Read();
-    SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (!ownMotion)
+      SDL_SetRelativeMouseMode(SDL_FALSE);
     backend.relativeMouse = false;
     backend.cursor.StopHolding();
     if (WindowHoldsCursor())
-      SDL_WarpMouseGlobal(at.x, at.y);
+      WarpPointer(at);
     return;
   }
-  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+  if (!ownMotion && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
     if (backend.cursor.Refuse())
       std::fprintf(stderr,
                    "platform: SDL_SetRelativeMouseMode: %s; the pointer is warped back to its hold point "
@@ -49,11 +57,11 @@ void ApplyMouseMode(bool offNow) {
     return;
   }
   backend.relativeMouse = true;
-  // Coming back to the window turns nothing: the first read is the hold point itself.
+  // Coming back to the window turns nothing: the first read is the hold point itself. Hidden, the
+  // real pointer waits there (not possible on Wayland), and on X11 travel counts from there.
+  PumpX11Pointer();
   backend.cursor.StartHolding();
-  // Hidden, the real pointer waits there for when relative mode ends (not possible on Wayland).
-  const POINT hold = backend.cursor.LastPut();
-  SDL_WarpMouseGlobal(hold.x, hold.y);
+  WarpPointer(backend.cursor.LastPut(), true);
 }
 
 } // namespace
@@ -88,6 +96,7 @@ BOOL GetCursorPos(POINT *point) {
     return FALSE;
   SdlBackend &backend = Backend();
   if (backend.relativeMouse) {
+    PumpX11Pointer();
     *point = backend.cursor.Read();
     return TRUE;
   }
@@ -111,10 +120,12 @@ BOOL SetCursorPos(int x, int y) {
   backend.cursor.Put({x, y});
   if (backend.relativeMouse) {
     // Motion is summed; the hidden real pointer follows where the driver lets it.
-    SDL_WarpMouseGlobal(x, y);
+    WarpPointer({x, y});
     return TRUE;
   }
   if (!WindowHoldsCursor())
+    return TRUE;
+  if (WarpX11Pointer(x, y))
     return TRUE;
   return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
 }

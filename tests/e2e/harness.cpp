@@ -25,6 +25,9 @@
 #ifndef KORVALE_BINARY
 #error "KORVALE_BINARY must name the program under test"
 #endif
+#ifndef KORVALE_TURN_RECORDER
+#error "KORVALE_TURN_RECORDER must name the viewer that records its turns"
+#endif
 #ifndef KORVALE_DATA_DIR
 #error "KORVALE_DATA_DIR must name the repository's data folder"
 #endif
@@ -646,6 +649,10 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
       setenv(name.c_str(), value.c_str(), 1);
     for (const std::string &name : options.unsetEnvironment)
       unsetenv(name.c_str());
+    if (options.recordTurns) {
+      setenv("KORVALE_TURN_LOG", (directory_ + "/turns.txt").c_str(), 1);
+      Exec({KORVALE_TURN_RECORDER});
+    }
     // In sanitizer builds the program's own leak check runs when it exits, and a report changes its
     // exit status, which the tests check: the backend keeps the GL driver and the other libraries
     // loaded until then, so that their exit-time allocations stay reachable or can be suppressed.
@@ -770,6 +777,18 @@ std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment()
 std::string Compositor::Log() const { return ReadFile(runtimeDirectory_ + "/weston.log"); }
 
 std::string Program::Stderr() const { return ReadFile(directory_ + "/stderr.txt"); }
+
+Turn Program::Turned() const {
+  Turn turn;
+  std::istringstream lines(ReadFile(directory_ + "/turns.txt"));
+  long dx = 0, dy = 0;
+  while (lines >> dx >> dy) {
+    turn.dx += dx;
+    turn.dy += dy;
+    ++turn.passes;
+  }
+  return turn;
+}
 
 double DifferingFraction(const Image &a, const Image &b, const Rect &area) {
   long differing = 0;

@@ -51,6 +51,9 @@
 //                                    fresh directory without data/. options.environment adds
 //                                    variables. Running(), WaitForExit(seconds) -> exit code (128 +
 //                                    signal when killed), Kill(), Stdout(), Stderr().
+//                                    options.recordTurns runs the viewer with the camera's cursor
+//                                    recorded (turn_recorder.cpp); Turned() sums the pixels of cursor
+//                                    offset its passes turned by, each 0.005 radian (as tangent).
 //   Compositor weston(server)        Weston nested on the server; weston.ClientEnvironment() and
 //                                    options.unsetEnvironment = {"DISPLAY"} start the program on it
 //                                    with SDL's Wayland driver. Terminate() sends the program SIGTERM.
@@ -247,6 +250,15 @@ struct ProgramOptions {
   std::vector<std::string> unsetEnvironment = {};                    // Removed for the program.
   // Changes the copy of data/ before the program starts (its path is given), e.g. to damage a file.
   std::function<void(const std::string &data)> prepareData = nullptr;
+  bool recordTurns = false; // The viewer with its turns recorded, for Program::Turned().
+};
+
+// What the passes of a recorded viewer turned by: the cursor's offsets from the hold point summed,
+// in pixels, and how many passes read the cursor.
+struct Turn {
+  long dx = 0;
+  long dy = 0;
+  long passes = 0;
 };
 
 class Program {
@@ -267,6 +279,7 @@ public:
   bool Terminate();
   std::string Stdout() const;
   std::string Stderr() const;
+  Turn Turned() const;
 
 private:
   pid_t pid_ = -1;
