@@ -233,6 +233,21 @@ bool WaitUntil(const std::function<bool()> &condition, double seconds) {
 }
 
 XServer::XServer(const std::string &screen, const std::vector<std::string> &extraArguments) {
+  // -noreset keeps the atoms interned below when the last client leaves.
+  std::vector<std::string> argv = {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+  Start(argv, "");
+}
+
+XServer::XServer(const XServer &host, const std::string &size) {
+  if (!host.Ok()) {
+    error_ = "no host server";
+    return;
+  }
+  Start({"Xephyr", "-screen", size, "-nolisten", "tcp", "-noreset"}, host.Display());
+}
+
+void XServer::Start(std::vector<std::string> argv, const std::string &hostDisplay) {
   int fds[2];
   if (pipe(fds) != 0) {
     error_ = "pipe failed";
@@ -250,17 +265,16 @@ XServer::XServer(const std::string &screen, const std::vector<std::string> &extr
     close(fds[0]);
     RedirectTo(STDOUT_FILENO, "/dev/null", O_WRONLY);
     RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
-    // -noreset keeps the atoms interned below when the last client leaves.
-    std::vector<std::string> argv = {
-        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    if (!hostDisplay.empty())
+      setenv("DISPLAY", hostDisplay.c_str(), 1);
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
     Exec(argv);
   }
   setpgid(pid, pid);
   pid_ = pid;
   close(fds[1]);
 
-  // Xvfb writes the display number it chose, then a newline, once it accepts clients.
+  // The server writes the display number it chose, then a newline, once it accepts clients.
   std::string number;
   Clock::time_point end = Clock::now() + std::chrono::seconds(15);
   while (Clock::now() < end) {
@@ -276,7 +290,7 @@ XServer::XServer(const std::string &screen, const std::vector<std::string> &extr
   }
   close(fds[0]);
   if (number.empty()) {
-    error_ = "Xvfb did not report a display";
+    error_ = argv[0] + " did not report a display";
     return;
   }
   display_ = ":" + number;

@@ -5,6 +5,7 @@
 //
 // API
 //   XServer server("1024x768x24");   Xvfb on a free display (-displayfd); Ok(), Error(), Display().
+//   XServer nested(host, "1024x768") Xephyr on the host server, whose pointer follows the host's.
 //   XServer server(screen, {"-fp", "built-ins"})
 //                                    the same with more Xvfb arguments; that one gives a server
 //                                    without the core fonts SDL's message boxes need.
@@ -152,6 +153,10 @@ class XServer {
 public:
   explicit XServer(const std::string &screen = "1024x768x24",
                    const std::vector<std::string> &extraArguments = {});
+  // Xephyr nested on the host, one screen of the size ("1024x768") in a window at the host's
+  // origin: its pointer follows the host pointer absolutely while that is over the window, as a
+  // virtual machine's tablet pointer follows the host's.
+  XServer(const XServer &host, const std::string &size);
   ~XServer();
   XServer(const XServer &) = delete;
   XServer &operator=(const XServer &) = delete;
@@ -187,6 +192,8 @@ public:
   Image Screenshot() const;
 
 private:
+  void Start(std::vector<std::string> argv, const std::string &hostDisplay);
+
   pid_t pid_ = -1;
   std::string display_;
   std::string error_;
