@@ -169,6 +169,9 @@ bool StartVideo() {
   // stays as it is, as on Win32.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A Wayland dock matches a window to its desktop entry by the app_id, which is the entry's id.
+  // (X11's WM_CLASS stays the program's name, the entry's StartupWMClass.)
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.korvale.korvale", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     ReportSdlFailure("SDL_InitSubSystem(SDL_INIT_VIDEO)");
     backend.videoFailed = true;
