@@ -56,7 +56,9 @@
 //   texts converted from Windows-1250 to UTF-8 by iconv, buttons left to right.
 // Cursor and clocks (sdl_system.cpp): ShowCursor keeps the display counter and calls
 //   SDL_ShowCursor. While the counter is below 0 and a window of the program is active and not
-//   minimised, SDL's relative mouse mode is on (the pointer hidden and kept in the window):
+//   minimised, the cursor is held: on X11 the pointer is warped back to the hold point and its
+//   travel read on the backend's own connection (sdl_x11_pointer.cpp), elsewhere SDL's relative
+//   mouse mode is on (the pointer hidden and kept in the window). Either way
 //   GetCursorPos gives the point of the last SetCursorPos plus the motion summed since, and
 //   SetCursorPos takes off only the motion that was read (relative_cursor.h), so a move made between
 //   the read and the put is kept. Otherwise GetCursorPos -> SDL_GetGlobalMouseState and SetCursorPos
