@@ -303,6 +303,7 @@ void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height) {
 void ShutDownPlatform() {
   SdlBackend &backend = Backend();
   if (backend.videoStarted) {
+    StopWaylandPointer();
     SDL_GL_MakeCurrent(nullptr, nullptr);
     for (const std::unique_ptr<PlatformGlContext> &context : backend.contexts)
       SDL_GL_DeleteContext(context->sdlContext);

@@ -14,6 +14,7 @@
 #include <vector>
 
 struct X11Pointer;
+struct WaylandPointer;
 
 struct PlatformModule {
   int unused;
@@ -89,9 +90,10 @@ struct SdlBackend {
   // refused the pointer is warped back instead, and GetCursorPos reads it.
   RelativeCursor cursor;
   bool relativeMouse = false;
-  X11Pointer *x11Pointer = nullptr; // Owned; null off X11 or without XInput 2.2.
-  bool cursorWasHeld = false;       // Whether a window held the cursor when the mode was last applied.
-  int boxesOpen = 0;                // A message box needs the pointer free to be clicked.
+  X11Pointer *x11Pointer = nullptr;         // Owned; null off X11 or without XInput 2.2.
+  WaylandPointer *waylandPointer = nullptr; // Owned; the accelerated motion on Wayland.
+  bool cursorWasHeld = false; // Whether a window held the cursor when the mode was last applied.
+  int boxesOpen = 0;          // A message box needs the pointer free to be clicked.
 
   // Destroying the focused window makes SDL release every key it believes down and then drop the
   // real release of each (it thinks the key is up already). Such keys are kept here with the X key
@@ -167,6 +169,14 @@ void PumpX11Pointer();
 bool WarpX11Pointer(int x, int y, bool beginsHold = false);
 void ForgetX11PointerDevices();
 void StopX11Pointer();
+
+// The pointer on Wayland (sdl_wayland_pointer.cpp): StartWaylandPointer binds a relative pointer of
+// the backend's own on the connection of SDL's first Wayland window (nothing elsewhere, or where the
+// compositor offers none, and SDL's motion is summed instead); PumpWaylandPointer adds its
+// accelerated motion to the cursor while SDL's relative mode holds it.
+void StartWaylandPointer(SDL_Window *window);
+void PumpWaylandPointer();
+void StopWaylandPointer();
 
 // Frees what the program left behind and shuts SDL down; called by main() after WinMain.
 void ShutDownPlatform();

@@ -119,8 +119,9 @@ void TranslateMotionEvent(const SDL_MouseMotionEvent &event) {
   // On X11 the backend's own connection has the motion (sdl_x11_pointer.cpp).
   if (Backend().x11Pointer != nullptr)
     return;
-  // In relative mode every motion is the program's, whichever window SDL names.
-  if (Backend().relativeMouse)
+  // In relative mode every motion is the program's, whichever window SDL names; on Wayland the
+  // backend's own relative pointer gives it accelerated.
+  if (Backend().relativeMouse && Backend().waylandPointer == nullptr)
     Backend().cursor.AddMotion(event.xrel, event.yrel);
   if (PlatformWindow *window = TargetOf(event.windowID))
     PostMouseMove(window, event.x, event.y);
@@ -237,6 +238,7 @@ void PumpSdlEvents() {
   while (SDL_PollEvent(&event) != 0)
     TranslateEvent(event);
   PumpX11Pointer();
+  PumpWaylandPointer();
   SettleMouseMode();
 }
 

@@ -97,6 +97,7 @@ BOOL GetCursorPos(POINT *point) {
   SdlBackend &backend = Backend();
   if (backend.relativeMouse) {
     PumpX11Pointer();
+    PumpWaylandPointer();
     *point = backend.cursor.Read();
     return TRUE;
   }

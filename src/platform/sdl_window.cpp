@@ -169,6 +169,7 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
   backend.windows.push_back(std::move(record));
   ++windowClass->liveWindows;
   WatchX11Pointer(LiveWindow(window));
+  StartWaylandPointer(sdlWindow);
 
   if (SendToWindow(window, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(window);
