@@ -3,7 +3,9 @@
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -788,9 +790,249 @@ std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment()
       {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
 }
 
+namespace {
+
+// Runs argv as the user, with the environment given, its output read; for swaymsg.
+CommandResult RunAs(uid_t uid, gid_t gid, const std::vector<std::string> &argv,
+                    const std::vector<std::pair<std::string, std::string>> &environment) {
+  CommandResult result;
+  int fds[2];
+  if (pipe(fds) != 0)
+    return result;
+  pid_t pid = fork();
+  if (pid < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    return result;
+  }
+  if (pid == 0) {
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[1]);
+    RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
+    if (getuid() != uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+      _exit(126);
+    BecomeOwnedChild();
+    for (const auto &[name, value] : environment)
+      setenv(name.c_str(), value.c_str(), 1);
+    Exec(argv);
+  }
+  close(fds[1]);
+  char buffer[65536];
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
+    result.output.append(buffer, static_cast<std::size_t>(got));
+  close(fds[0]);
+  std::optional<int> code = WaitForChild(pid, 10);
+  result.exitCode = code ? *code : -1;
+  return result;
+}
+
+constexpr const char *kSwayUser = "korvale-e2e";
+
+} // namespace
+
+Sway::Sway() {
+  uid_ = getuid();
+  gid_ = getgid();
+  if (uid_ == 0) {
+    if (getpwnam(kSwayUser) == nullptr) {
+      CommandResult made = RunAs(
+          0, 0, {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kSwayUser}, {});
+      if (made.exitCode != 0 && getpwnam(kSwayUser) == nullptr) {
+        unavailable_ = std::string("sway refuses root, and the user ") + kSwayUser + " could not be made";
+        error_ = unavailable_;
+        return;
+      }
+    }
+    const passwd *user = getpwnam(kSwayUser);
+    uid_ = user->pw_uid;
+    gid_ = user->pw_gid;
+  }
+  std::string pattern = (fs::temp_directory_path() / "korvale-sway-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr || chown(pattern.c_str(), uid_, gid_) != 0) {
+    error_ = "no runtime directory";
+    return;
+  }
+  runtimeDirectory_ = pattern;
+  const std::string config = runtimeDirectory_ + "/config";
+  {
+    std::ofstream file(config);
+    file << "output HEADLESS-1 resolution 1024x768\ndefault_border none\n";
+  }
+  const std::string log = runtimeDirectory_ + "/sway.log";
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = "fork failed";
+    return;
+  }
+  if (pid == 0) {
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
+    RedirectTo(STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    RedirectTo(STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND);
+    if (getuid() != uid_ && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0))
+      _exit(126);
+    // After the change of user, which clears the death signal.
+    BecomeOwnedChild();
+    clearenv();
+    setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
+    setenv("XDG_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
+    setenv("WLR_BACKENDS", "headless", 1);
+    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+    setenv("WLR_RENDERER", "pixman", 1);
+    Exec({"sway", "-c", config});
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+  // Ready once its Wayland socket and its IPC socket exist.
+  bool ready = WaitUntil(
+      [&] {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          return true;
+        }
+        std::error_code ignored;
+        for (const fs::directory_entry &entry : fs::directory_iterator(runtimeDirectory_, ignored)) {
+          const std::string name = entry.path().filename().string();
+          if (entry.is_socket() && name.rfind("wayland-", 0) == 0)
+            socket_ = name;
+          else if (entry.is_socket() && name.rfind("sway-ipc.", 0) == 0)
+            ipcSocket_ = entry.path().string();
+        }
+        return !socket_.empty() && !ipcSocket_.empty();
+      },
+      30);
+  if (pid_ <= 0)
+    error_ = "sway ended at once: " + Log();
+  else if (!ready)
+    error_ = "sway did not come up: " + Log();
+}
+
+Sway::~Sway() {
+  if (pid_ > 0) {
+    KillGroup(pid_, SIGTERM);
+    if (!WaitForChild(pid_, 3)) {
+      KillGroup(pid_, SIGKILL);
+      WaitForChild(pid_, 3);
+    }
+  }
+  if (!runtimeDirectory_.empty()) {
+    std::error_code error;
+    fs::remove_all(runtimeDirectory_, error);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> Sway::ClientEnvironment() const {
+  return {
+      {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
+}
+
+std::string Sway::Message(const std::vector<std::string> &arguments) const {
+  std::vector<std::string> argv = {"swaymsg"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunAs(uid_, gid_, argv, {{"SWAYSOCK", ipcSocket_}}).output;
+}
+
+std::string Sway::Log() const { return ReadFile(runtimeDirectory_ + "/sway.log"); }
+
+VirtualPointer::VirtualPointer(const Sway &sway, const std::string &client) {
+  int toChild[2];
+  int fromChild[2];
+  if (pipe(toChild) != 0)
+    return;
+  if (pipe(fromChild) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    BecomeOwnedChild();
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    close(toChild[0]);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    for (const auto &[name, value] : sway.ClientEnvironment())
+      setenv(name.c_str(), value.c_str(), 1);
+    Exec({client});
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  in_ = toChild[1];
+  out_ = fromChild[0];
+  if (pid < 0)
+    return;
+  setpgid(pid, pid);
+  pid_ = pid;
+  ok_ = Command("");
+}
+
+VirtualPointer::~VirtualPointer() {
+  if (in_ >= 0)
+    close(in_);
+  if (out_ >= 0)
+    close(out_);
+  if (pid_ > 0 && !WaitForChild(pid_, 3)) {
+    KillGroup(pid_, SIGKILL);
+    WaitForChild(pid_, 3);
+  }
+}
+
+bool VirtualPointer::Command(const std::string &line) {
+  if (pid_ <= 0)
+    return false;
+  if (!line.empty() && write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    return false;
+  // Its answer, "ok" and a newline, once the compositor has taken the command.
+  std::string answer;
+  Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+  while (answer.find('\n') == std::string::npos && Clock::now() < end) {
+    pollfd readable = {out_, POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0)
+      continue;
+    char c = 0;
+    if (read(out_, &c, 1) != 1)
+      return false;
+    answer += c;
+  }
+  return answer == "ok\n";
+}
+
+bool VirtualPointer::Move(int dx, int dy, int count) {
+  return Command("move " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(count) +
+                 "\n");
+}
+
+bool VirtualPointer::Place(int x, int y, int width, int height) {
+  return Command("place " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                 std::to_string(height) + "\n");
+}
+
 std::string Compositor::Log() const { return ReadFile(runtimeDirectory_ + "/weston.log"); }
 
 std::string Program::Stderr() const { return ReadFile(directory_ + "/stderr.txt"); }
+
+std::string Program::SettlesAtTurn(long dx, long dy, double seconds) {
+  auto describe = [](const Turn &turn) {
+    return "(" + std::to_string(turn.dx) + ", " + std::to_string(turn.dy) + ") in " +
+           std::to_string(turn.passes) + " passes";
+  };
+  auto reached = [&] {
+    const Turn turn = Turned();
+    return turn.dx == dx && turn.dy == dy;
+  };
+  const std::string expected = "(" + std::to_string(dx) + ", " + std::to_string(dy) + ")";
+  if (!WaitUntil(reached, seconds))
+    return "expected " + expected + ", turned " + describe(Turned());
+  const long passes = Turned().passes;
+  if (!WaitUntil([&] { return Turned().passes > passes + 5; }, seconds))
+    return "no more passes after " + describe(Turned());
+  Sleep(0.3);
+  if (!reached())
+    return "reached " + expected + ", then went on to " + describe(Turned());
+  return {};
+}
 
 Turn Program::Turned() const {
   Turn turn;

@@ -55,6 +55,9 @@
 //                                    options.recordTurns runs the viewer with the camera's cursor
 //                                    recorded (turn_recorder.cpp); Turned() sums the pixels of cursor
 //                                    offset its passes turned by, each 0.005 radian (as tangent).
+//   Sway sway; VirtualPointer pointer(sway, client)
+//                                    sway headless as an ordinary user, a virtual pointer on its
+//                                    seat; sway.ClientEnvironment() as for Weston.
 //   Compositor weston(server)        Weston nested on the server; weston.ClientEnvironment() and
 //                                    options.unsetEnvironment = {"DISPLAY"} start the program on it
 //                                    with SDL's Wayland driver. Terminate() sends the program SIGTERM.
@@ -245,6 +248,56 @@ private:
   std::string error_;
 };
 
+// sway's headless backend with no input devices of its own, one 1024 x 768 output, a private
+// runtime directory. sway refuses to run as root: a test run as root starts it as the system user
+// korvale-e2e (made on first use, without a home), and Unavailable() says why when it cannot.
+// Clients connect as the test's user (root passes the directory's permissions). Message() runs
+// swaymsg as sway's user. Gone with the object.
+class Sway {
+public:
+  Sway();
+  ~Sway();
+  Sway(const Sway &) = delete;
+  Sway &operator=(const Sway &) = delete;
+  bool Ok() const { return pid_ > 0 && error_.empty(); }
+  const std::string &Error() const { return error_; }
+  // Why sway cannot run here at all (no ordinary user to run it as); empty when it can.
+  const std::string &Unavailable() const { return unavailable_; }
+  std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
+  std::string Message(const std::vector<std::string> &arguments) const;
+  std::string Log() const;
+
+private:
+  pid_t pid_ = -1;
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::string runtimeDirectory_;
+  std::string socket_;
+  std::string ipcSocket_;
+  std::string error_;
+  std::string unavailable_;
+};
+
+// A pointer device on sway's seat: the program at `client` (tests/e2e/virtual_pointer.cpp), told
+// what to do on its standard input. Each call returns once the compositor has taken the motion.
+class VirtualPointer {
+public:
+  VirtualPointer(const Sway &sway, const std::string &client);
+  ~VirtualPointer();
+  VirtualPointer(const VirtualPointer &) = delete;
+  VirtualPointer &operator=(const VirtualPointer &) = delete;
+  bool Ok() const { return ok_; }
+  bool Move(int dx, int dy, int count = 1);
+  bool Place(int x, int y, int width, int height);
+
+private:
+  bool Command(const std::string &line);
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool ok_ = false;
+};
+
 struct ProgramOptions {
   std::optional<std::string> initText;       // Contents of data/init.txt; no file when unset.
   std::vector<std::string> removedData = {}; // Files of data/ taken out of the copy, such as "trava.bmp".
@@ -287,6 +340,9 @@ public:
   std::string Stdout() const;
   std::string Stderr() const;
   Turn Turned() const;
+  // Waits until the recorded turns sum to (dx, dy) and stay there while more passes run: nothing
+  // lost, nothing counted twice, no snap back. Empty when they do, else what was seen.
+  std::string SettlesAtTurn(long dx, long dy, double seconds = 15);
 
 private:
   pid_t pid_ = -1;

@@ -18,17 +18,11 @@ using e2e::Image;
 using e2e::Pause;
 using e2e::Program;
 using e2e::Rect;
-using e2e::Turn;
 using e2e::WindowInfo;
 using e2e::XServer;
 
 constexpr double kAppearSeconds = 30;
 constexpr double kTurnSeconds = 15; // A move shows in the record within some frames, sanitizers included.
-
-std::string Text(const Turn &turn) {
-  return "(" + std::to_string(turn.dx) + ", " + std::to_string(turn.dy) + ") in " +
-         std::to_string(turn.passes) + " passes";
-}
 
 class MouseTurnTest : public ::testing::Test {
 protected:
@@ -46,19 +40,9 @@ protected:
         << "no passes recorded; stderr: " << program->Stderr();
   }
 
-  // Frames go on and the record reaches the expected sum, then stays there: nothing lost, nothing
-  // counted twice, no snap back after the program's warp.
   void ExpectTurned(long dx, long dy) {
-    auto reached = [&] {
-      const Turn turn = program->Turned();
-      return turn.dx == dx && turn.dy == dy;
-    };
-    const long before = program->Turned().passes;
-    EXPECT_TRUE(e2e::WaitUntil(reached, kTurnSeconds))
-        << "expected (" << dx << ", " << dy << "), turned " << Text(program->Turned());
-    ASSERT_TRUE(e2e::WaitUntil([&] { return program->Turned().passes > before + 5; }, kTurnSeconds));
-    Pause(0.3);
-    EXPECT_TRUE(reached()) << "went on turning to " << Text(program->Turned());
+    const std::string seen = program->SettlesAtTurn(dx, dy, kTurnSeconds);
+    ASSERT_TRUE(seen.empty()) << seen;
   }
 
   void ExpectExitOnEsc(const XServer &on) {
@@ -111,7 +95,7 @@ TEST_F(MouseTurnTest, RelativeAndAbsoluteMovesTurnByTheCursorsTravelInEveryWindo
     ASSERT_TRUE(MoveTo(server, 500, 400));
     ASSERT_TRUE(e2e::WaitUntil([&] { return program->Turned().dx != 0; }, kTurnSeconds));
     Pause(0.3);
-    const Turn placed = program->Turned();
+    const e2e::Turn placed = program->Turned();
     ASSERT_TRUE(MoveTo(server, 300, 200));
     ASSERT_NO_FATAL_FAILURE(ExpectTurned(placed.dx - 200, placed.dy - 200));
     ASSERT_TRUE(MoveTo(server, 330, 250));
