@@ -27,8 +27,8 @@ void ApplyMouseMode(bool offNow) {
     return;
   const bool ownMotion = backend.x11Pointer != nullptr;
   // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
-  // no offset from wherever the pointer was left meanwhile.
-  // While the hold goes on through an F1 rebuild, travel made meanwhile still counts.
+  // no offset from wherever the pointer was left meanwhile. A hold that went on through an F1
+  // rebuild keeps the travel made meanwhile.
   const bool held = WindowHoldsCursor();
   if (held && !backend.cursorWasHeld && backend.cursorCounter < 0)
     WarpPointer(backend.cursor.LastPut(), !backend.relativeMouse);

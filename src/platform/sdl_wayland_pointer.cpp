@@ -2,9 +2,8 @@
 // queue of its own. A Wayland client cannot warp the pointer, so SDL's relative mode still locks it
 // while the cursor is held; but SDL sums the motion before acceleration, and the turn's unit is the
 // cursor's travel as the desktop moves it, which is the relative pointer's accelerated motion.
+#include "platform/relative-pointer-unstable-v1-client-protocol.h"
 #include "platform/sdl_backend.h"
-
-#include "relative-pointer-unstable-v1-client-protocol.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>

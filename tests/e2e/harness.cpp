@@ -93,6 +93,20 @@ void KillGroup(pid_t pid, int signal) {
     kill(-pid, signal);
 }
 
+// A server's group asked to end, then killed when it has not within three seconds.
+void EndGroup(pid_t pid) {
+  KillGroup(pid, SIGTERM);
+  if (!WaitForChild(pid, 3)) {
+    KillGroup(pid, SIGKILL);
+    WaitForChild(pid, 3);
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> WaylandClientEnvironment(const std::string &runtimeDirectory,
+                                                                          const std::string &socket) {
+  return {{"XDG_RUNTIME_DIR", runtimeDirectory}, {"WAYLAND_DISPLAY", socket}, {"SDL_VIDEODRIVER", "wayland"}};
+}
+
 std::string ReadFile(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -309,13 +323,8 @@ void XServer::Start(std::vector<std::string> argv, const std::string &hostDispla
 }
 
 XServer::~XServer() {
-  if (pid_ <= 0)
-    return;
-  KillGroup(pid_, SIGTERM);
-  if (!WaitForChild(pid_, 3)) {
-    KillGroup(pid_, SIGKILL);
-    WaitForChild(pid_, 3);
-  }
+  if (pid_ > 0)
+    EndGroup(pid_);
 }
 
 CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds) const {
@@ -772,13 +781,8 @@ Compositor::Compositor(const XServer &server, int width, int height) {
 }
 
 Compositor::~Compositor() {
-  if (pid_ > 0) {
-    KillGroup(pid_, SIGTERM);
-    if (!WaitForChild(pid_, 3)) {
-      KillGroup(pid_, SIGKILL);
-      WaitForChild(pid_, 3);
-    }
-  }
+  if (pid_ > 0)
+    EndGroup(pid_);
   if (!runtimeDirectory_.empty()) {
     std::error_code error;
     fs::remove_all(runtimeDirectory_, error);
@@ -786,8 +790,7 @@ Compositor::~Compositor() {
 }
 
 std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment() const {
-  return {
-      {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
+  return WaylandClientEnvironment(runtimeDirectory_, socket_);
 }
 
 namespace {
@@ -908,13 +911,8 @@ Sway::Sway() {
 }
 
 Sway::~Sway() {
-  if (pid_ > 0) {
-    KillGroup(pid_, SIGTERM);
-    if (!WaitForChild(pid_, 3)) {
-      KillGroup(pid_, SIGKILL);
-      WaitForChild(pid_, 3);
-    }
-  }
+  if (pid_ > 0)
+    EndGroup(pid_);
   if (!runtimeDirectory_.empty()) {
     std::error_code error;
     fs::remove_all(runtimeDirectory_, error);
@@ -922,8 +920,7 @@ Sway::~Sway() {
 }
 
 std::vector<std::pair<std::string, std::string>> Sway::ClientEnvironment() const {
-  return {
-      {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
+  return WaylandClientEnvironment(runtimeDirectory_, socket_);
 }
 
 std::string Sway::Message(const std::vector<std::string> &arguments) const {
