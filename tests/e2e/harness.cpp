@@ -840,7 +840,9 @@ Sway::Sway() {
   if (uid_ == 0) {
     if (getpwnam(kSwayUser) == nullptr) {
       CommandResult made = RunAs(
-          0, 0, {"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kSwayUser}, {});
+          0, 0,
+          {"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kSwayUser},
+          {});
       if (made.exitCode != 0 && getpwnam(kSwayUser) == nullptr) {
         unavailable_ = std::string("sway refuses root, and the user ") + kSwayUser + " could not be made";
         error_ = unavailable_;
