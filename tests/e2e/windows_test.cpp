@@ -6,6 +6,7 @@
 // reports. The tests need the Wine prefix that make test-windows creates (WINEPREFIX); without it they skip.
 #include "harness.h"
 #include "screen_text.h"
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -714,6 +715,116 @@ TEST_F(WindowsTest, BitmapPaddedToAGibibyteStaysUnder200MegabytesResident) {
   EXPECT_GT(peakKilobytes, 0);
   EXPECT_LT(peakKilobytes, 200 * 1000);
   ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
+}
+
+// Every file under the Wine prefix's drive C:, relative to it, in order. (Folders are left out:
+// the Windows Installer's own cache folder appears with the first install and stays.)
+std::vector<std::string> DriveListing(const std::filesystem::path &drive) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (auto entry = std::filesystem::recursive_directory_iterator(drive, error);
+       !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+    if (!entry->is_directory())
+      paths.push_back(entry->path().lexically_relative(drive).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The live processes of this Wine prefix that run the program installed under Program Files: the
+// desktop's start.exe hands the shortcut's program over and ends, so it is none of the test's
+// children.
+std::vector<pid_t> InstalledProgramProcesses(const std::string &prefix) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (auto entry = std::filesystem::directory_iterator("/proc", error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const auto read = [&](const char *file) {
+      std::ifstream in(entry->path() / file, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string stat = read("stat");
+    const std::size_t close = stat.rfind(')');
+    if (read("cmdline").rfind("C:\\Program Files\\Korvale\\korvale.exe", 0) != 0 ||
+        read("environ").find(std::string("WINEPREFIX=") + prefix + '\0') == std::string::npos ||
+        (close != std::string::npos && stat.compare(close, 3, ") Z") == 0))
+      continue;
+    found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// The Windows release as a user meets it: the installer of make windows-package, installed with
+// msiexec, lists the product among the installed programs and puts the program, its data folder
+// and the licences under Program Files\Korvale; its Start-menu shortcut starts the program in that
+// folder (started from a directory without data\, it still finds its data) with the start view;
+// msiexec /x then takes away every file the installer made, its folder and the uninstall entry.
+TEST_F(WindowsTest, InstallerInstallsStartsFromItsShortcutAndRemovesEverything) {
+  ASSERT_TRUE(std::filesystem::exists(KORVALE_WINDOWS_MSI)) << KORVALE_WINDOWS_MSI << " is not built";
+  XServer server("1280x1024x24"); // Room for the frame around the 1024 x 768 client area.
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const std::string prefix = std::getenv("WINEPREFIX");
+  const std::filesystem::path drive = std::filesystem::path(prefix) / "drive_c";
+  const std::filesystem::path folder = drive / "Program Files" / "Korvale";
+  // No menu entries of the user's desktop for the shortcut (Wine's winemenubuilder): the test stays
+  // inside the prefix.
+  const std::string overrides = "mscoree,mshtml=;winemenubuilder.exe=d";
+  const std::string wine = "WINEDLLOVERRIDES='" + overrides + "' '" + KORVALE_WINE_RUN + "' ";
+  const auto run = [&](const std::string &arguments, const std::string &output = "/dev/null") {
+    return server.Run({"sh", "-c", wine + arguments + " >'" + output + "' 2>&1 </dev/null"}, 120).exitCode;
+  };
+  const TemporaryDirectory scratch("korvale-installer-test");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string registry = (scratch.Path() / "uninstall.txt").string();
+  const auto listedAsInstalled = [&] {
+    EXPECT_EQ(run(R"(reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s)", registry), 0);
+    std::ifstream file(registry);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return std::regex_search(text, std::regex(R"(DisplayName\s+REG_SZ\s+Korvale\r?\n)"));
+  };
+
+  const std::vector<std::string> before = DriveListing(drive);
+  ASSERT_FALSE(std::filesystem::exists(folder));
+  ASSERT_EQ(run(std::string("msiexec /i '") + KORVALE_WINDOWS_MSI + "' /qn"), 0);
+  for (const char *file :
+       {"korvale.exe", "LICENSE.txt", "FONT-LICENSE.txt", "data/init.txt", "data/height_map.raw",
+        "data/font.bmp", "data/piesok.bmp", "data/trava.bmp", "data/hneda.bmp", "data/hneda2.bmp"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << file;
+  EXPECT_TRUE(listedAsInstalled()) << "no uninstall entry named Korvale";
+  std::string shortcut;
+  for (const std::string &path : DriveListing(drive))
+    if (path.find("Start Menu/Programs/Korvale.lnk") != std::string::npos)
+      shortcut = (drive / path).string();
+  ASSERT_FALSE(shortcut.empty()) << "no Korvale.lnk in a Start menu";
+
+  // As the desktop opens a shortcut: start.exe follows it to its program and working directory.
+  ProgramOptions options = WindowsProgram(std::nullopt);
+  options.command = {"env", "WINEDLLOVERRIDES=" + overrides, KORVALE_WINE_RUN, "start", "/unix", shortcut};
+  options.prepareData = [](const std::string &data) { std::filesystem::remove_all(data); };
+  ASSERT_NO_FATAL_FAILURE(Start(server, options));
+  ASSERT_NO_FATAL_FAILURE(FindMainWindow(server, kWidth, kHeight));
+  ASSERT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "no start view";
+  EXPECT_EQ(server.OtherWindows(), "");
+  EXPECT_EQ(program->WaitForExit(kAppearSeconds), 0) << "start.exe: " << program->Stderr();
+  ASSERT_EQ(InstalledProgramProcesses(prefix).size(), 1u) << "the window is not the installed program's";
+  // Esc ends it; a file still in use would be removed only at the next restart.
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return InstalledProgramProcesses(prefix).empty(); }, kAppearSeconds))
+      << "the installed program still runs";
+  server.KeyUp("Escape");
+
+  ASSERT_EQ(run(std::string("msiexec /x '") + KORVALE_WINDOWS_MSI + "' /qn"), 0);
+  EXPECT_FALSE(listedAsInstalled()) << "the uninstall entry stays";
+  const std::vector<std::string> after = DriveListing(drive);
+  std::vector<std::string> left;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+  std::string leftText;
+  for (const std::string &path : left)
+    leftText += path + "\n";
+  EXPECT_EQ(leftText, "") << "left under C: after the uninstall";
+  EXPECT_FALSE(std::filesystem::exists(folder)) << folder << " stays";
 }
 
 } // namespace
