@@ -37,13 +37,19 @@ void Select(X11Pointer &pointer, Window window, std::initializer_list<int> event
   XISelectEvents(pointer.display, window, &mask, 1);
 }
 
+int IgnoreError(Display *, XErrorEvent *) { return 0; }
+
 bool DeclaresAbsoluteAxes(X11Pointer &pointer, int device) {
   auto known = pointer.absoluteDevice.find(device);
   if (known != pointer.absoluteDevice.end())
     return known->second;
   bool absolute = false;
   int count = 0;
-  if (XIDeviceInfo *info = XIQueryDevice(pointer.display, device, &count)) {
+  // A device unplugged since its event was sent is no reason to end: Xlib's default handler would.
+  const XErrorHandler previous = XSetErrorHandler(IgnoreError);
+  XIDeviceInfo *info = XIQueryDevice(pointer.display, device, &count);
+  XSetErrorHandler(previous);
+  if (info != nullptr) {
     for (int i = 0; i < info->num_classes; ++i) {
       const XIAnyClassInfo *any = info->classes[i];
       if (any->type != XIValuatorClass)
