@@ -102,11 +102,6 @@ void EndGroup(pid_t pid) {
   }
 }
 
-std::vector<std::pair<std::string, std::string>> WaylandClientEnvironment(const std::string &runtimeDirectory,
-                                                                          const std::string &socket) {
-  return {{"XDG_RUNTIME_DIR", runtimeDirectory}, {"WAYLAND_DISPLAY", socket}, {"SDL_VIDEODRIVER", "wayland"}};
-}
-
 std::string ReadFile(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -327,7 +322,13 @@ XServer::~XServer() {
     EndGroup(pid_);
 }
 
-CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds) const {
+namespace {
+
+// Runs argv with its standard output read and standard error dropped, killed when it takes longer
+// than the seconds given. prepare runs in the child first (the user, the environment); the child
+// gives up when it returns false.
+CommandResult RunCommand(const std::vector<std::string> &argv, double seconds,
+                         const std::function<bool()> &prepare) {
   CommandResult result;
   int fds[2];
   if (argv.empty() || pipe(fds) != 0)
@@ -339,12 +340,14 @@ CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds)
     return result;
   }
   if (pid == 0) {
-    BecomeOwnedChild();
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
     RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
-    setenv("DISPLAY", display_.c_str(), 1);
+    if (!prepare())
+      _exit(126);
+    // After any change of user, which clears the death signal.
+    BecomeOwnedChild();
     Exec(argv);
   }
   setpgid(pid, pid);
@@ -375,6 +378,12 @@ CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds)
   }
   result.exitCode = *code;
   return result;
+}
+
+} // namespace
+
+CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds) const {
+  return RunCommand(argv, seconds, [this] { return setenv("DISPLAY", display_.c_str(), 1) == 0; });
 }
 
 std::vector<WindowInfo> XServer::Windows() const {
@@ -738,7 +747,7 @@ Compositor::Compositor(const XServer &server, int width, int height) {
   }
   runtimeDirectory_ = pattern;
   socket_ = "korvale-e2e";
-  const std::string log = runtimeDirectory_ + "/weston.log";
+  const std::string log = runtimeDirectory_ + "/compositor.log";
   pid_t pid = fork();
   if (pid < 0) {
     error_ = "fork failed";
@@ -774,13 +783,10 @@ Compositor::Compositor(const XServer &server, int width, int height) {
         return false;
       },
       30);
-  if (pid_ <= 0)
-    error_ = "weston ended at once: " + Log();
-  else if (!ready)
-    error_ = "weston did not come up: " + Log();
+  Report("weston", ready);
 }
 
-Compositor::~Compositor() {
+WaylandCompositor::~WaylandCompositor() {
   if (pid_ > 0)
     EndGroup(pid_);
   if (!runtimeDirectory_.empty()) {
@@ -789,45 +795,32 @@ Compositor::~Compositor() {
   }
 }
 
-std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment() const {
-  return WaylandClientEnvironment(runtimeDirectory_, socket_);
+void WaylandCompositor::Report(const std::string &name, bool ready) {
+  if (pid_ <= 0)
+    error_ = name + " ended at once: " + Log();
+  else if (!ready)
+    error_ = name + " did not come up: " + Log();
 }
+
+std::vector<std::pair<std::string, std::string>> WaylandCompositor::ClientEnvironment() const {
+  return {
+      {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
+}
+
+std::string WaylandCompositor::Log() const { return ReadFile(runtimeDirectory_ + "/compositor.log"); }
 
 namespace {
 
-// Runs argv as the user, with the environment given, its output read; for swaymsg.
+// Runs argv as the user, with the environment given; for useradd and swaymsg.
 CommandResult RunAs(uid_t uid, gid_t gid, const std::vector<std::string> &argv,
                     const std::vector<std::pair<std::string, std::string>> &environment) {
-  CommandResult result;
-  int fds[2];
-  if (pipe(fds) != 0)
-    return result;
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
-    return result;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    close(fds[1]);
-    RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
+  return RunCommand(argv, 10, [&] {
     if (getuid() != uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
-      _exit(126);
-    BecomeOwnedChild();
+      return false;
     for (const auto &[name, value] : environment)
       setenv(name.c_str(), value.c_str(), 1);
-    Exec(argv);
-  }
-  close(fds[1]);
-  char buffer[65536];
-  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;)
-    result.output.append(buffer, static_cast<std::size_t>(got));
-  close(fds[0]);
-  std::optional<int> code = WaitForChild(pid, 10);
-  result.exitCode = code ? *code : -1;
-  return result;
+    return true;
+  });
 }
 
 constexpr const char *kSwayUser = "korvale-e2e";
@@ -864,7 +857,7 @@ Sway::Sway() {
     std::ofstream file(config);
     file << "output HEADLESS-1 resolution 1024x768\ndefault_border none\n";
   }
-  const std::string log = runtimeDirectory_ + "/sway.log";
+  const std::string log = runtimeDirectory_ + "/compositor.log";
   pid_t pid = fork();
   if (pid < 0) {
     error_ = "fork failed";
@@ -906,23 +899,7 @@ Sway::Sway() {
         return !socket_.empty() && !ipcSocket_.empty();
       },
       30);
-  if (pid_ <= 0)
-    error_ = "sway ended at once: " + Log();
-  else if (!ready)
-    error_ = "sway did not come up: " + Log();
-}
-
-Sway::~Sway() {
-  if (pid_ > 0)
-    EndGroup(pid_);
-  if (!runtimeDirectory_.empty()) {
-    std::error_code error;
-    fs::remove_all(runtimeDirectory_, error);
-  }
-}
-
-std::vector<std::pair<std::string, std::string>> Sway::ClientEnvironment() const {
-  return WaylandClientEnvironment(runtimeDirectory_, socket_);
+  Report("sway", ready);
 }
 
 std::string Sway::Message(const std::vector<std::string> &arguments) const {
@@ -930,8 +907,6 @@ std::string Sway::Message(const std::vector<std::string> &arguments) const {
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return RunAs(uid_, gid_, argv, {{"SWAYSOCK", ipcSocket_}}).output;
 }
-
-std::string Sway::Log() const { return ReadFile(runtimeDirectory_ + "/sway.log"); }
 
 VirtualPointer::VirtualPointer(const Sway &sway, const std::string &client) {
   int toChild[2];
@@ -1007,8 +982,6 @@ bool VirtualPointer::Place(int x, int y, int width, int height) {
   return Command("place " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
                  std::to_string(height) + "\n");
 }
-
-std::string Compositor::Log() const { return ReadFile(runtimeDirectory_ + "/weston.log"); }
 
 std::string Program::Stderr() const { return ReadFile(directory_ + "/stderr.txt"); }
 

@@ -229,23 +229,33 @@ std::vector<pid_t> LiveProcessesOfGroup(pid_t group);
 // server's origin, the kiosk shell, which gives every client window the whole output), with a
 // private runtime directory. xdotool sent to the X server reaches Weston's clients through its seat;
 // screenshots of the X server show the output. Gone with the object.
-class Compositor {
+// What both compositors below are: a process group with a private runtime directory (removed with
+// the object) holding the socket their clients connect to.
+class WaylandCompositor {
 public:
-  explicit Compositor(const XServer &server, int width = 1024, int height = 768);
-  ~Compositor();
-  Compositor(const Compositor &) = delete;
-  Compositor &operator=(const Compositor &) = delete;
+  WaylandCompositor(const WaylandCompositor &) = delete;
+  WaylandCompositor &operator=(const WaylandCompositor &) = delete;
   bool Ok() const { return pid_ > 0 && error_.empty(); }
   const std::string &Error() const { return error_; }
   // The variables a Wayland client needs (SDL_VIDEODRIVER=wayland among them); DISPLAY is unset.
   std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
-  std::string Log() const;
+  std::string Log() const; // The compositor's output.
 
-private:
+protected:
+  WaylandCompositor() = default;
+  ~WaylandCompositor();
+  // After the wait for it to come up: what went wrong when it ended at once or did not come up.
+  void Report(const std::string &name, bool ready);
+
   pid_t pid_ = -1;
   std::string runtimeDirectory_;
   std::string socket_;
   std::string error_;
+};
+
+class Compositor : public WaylandCompositor {
+public:
+  explicit Compositor(const XServer &server, int width = 1024, int height = 768);
 };
 
 // sway's headless backend with no input devices of its own, one 1024 x 768 output, a private
@@ -253,28 +263,17 @@ private:
 // korvale-e2e (made on first use, without a home), and Unavailable() says why when it cannot.
 // Clients connect as the test's user (root passes the directory's permissions). Message() runs
 // swaymsg as sway's user. Gone with the object.
-class Sway {
+class Sway : public WaylandCompositor {
 public:
   Sway();
-  ~Sway();
-  Sway(const Sway &) = delete;
-  Sway &operator=(const Sway &) = delete;
-  bool Ok() const { return pid_ > 0 && error_.empty(); }
-  const std::string &Error() const { return error_; }
   // Why sway cannot run here at all (no ordinary user to run it as); empty when it can.
   const std::string &Unavailable() const { return unavailable_; }
-  std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
   std::string Message(const std::vector<std::string> &arguments) const;
-  std::string Log() const;
 
 private:
-  pid_t pid_ = -1;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
-  std::string runtimeDirectory_;
-  std::string socket_;
   std::string ipcSocket_;
-  std::string error_;
   std::string unavailable_;
 };
 
