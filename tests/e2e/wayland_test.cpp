@@ -182,7 +182,7 @@ TEST_F(WaylandTest, TheQuestionAndARefusedFullScreenSizeGoToStderrAndTheViewerRu
   ASSERT_NO_FATAL_FAILURE(ExpectExit(0));
 }
 
-TEST(SwayTest, RelativeMotionTurnsTheViewAStillMouseKeepsItAndTheAppIdIsTheDesktopEntrysId) {
+TEST(SwayTest, MovesTurnTheViewByTheirTravelAStillMouseKeepsItAndTheAppIdIsTheDesktopEntrysId) {
   e2e::Sway sway;
   if (!sway.Unavailable().empty())
     GTEST_SKIP() << sway.Unavailable();
