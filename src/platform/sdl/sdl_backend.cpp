@@ -57,7 +57,9 @@
 //   texts converted from Windows-1250 to UTF-8 by iconv, buttons left to right.
 // Cursor and clocks (sdl_system.cpp): ShowCursor keeps the display counter and calls
 //   SDL_ShowCursor. While the counter is below 0 and a window of the program is active and not
-//   minimised, SDL's relative mouse mode is on (the pointer hidden and kept in the window):
+//   minimised, the cursor is held: on X11 the pointer is warped back to the hold point and its
+//   travel read on the backend's own connection (sdl_x11_pointer.cpp), elsewhere SDL's relative
+//   mouse mode is on (the pointer hidden and kept in the window). Either way
 //   GetCursorPos gives the point of the last SetCursorPos plus the motion summed since, and
 //   SetCursorPos takes off only the motion that was read (relative_cursor.h), so a move made between
 //   the read and the put is kept. Otherwise GetCursorPos -> SDL_GetGlobalMouseState and SetCursorPos
@@ -170,6 +172,9 @@ bool StartVideo() {
   // stays as it is, as on Win32.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // A Wayland dock matches a window to its desktop entry by the app_id, which is the entry's id.
+  // (X11's WM_CLASS stays the program's name, the entry's StartupWMClass.)
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.korvale.korvale", 0);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     ReportSdlFailure("SDL_InitSubSystem(SDL_INIT_VIDEO)");
     backend.videoFailed = true;
@@ -193,6 +198,7 @@ bool StartVideo() {
     backend.glLibraryLoaded = true;
   // The keyboard's X events show the real release of a key held while its window was destroyed.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  StartX11Pointer();
   KeepLibrariesLoadedForTheLeakCheck();
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
@@ -286,19 +292,24 @@ bool WindowHoldsCursor() {
          !window->destroying;
 }
 
+void WarpPointer(POINT point, bool beginsHold) {
+  if (!WarpX11Pointer(point.x, point.y, beginsHold))
+    SDL_WarpMouseGlobal(point.x, point.y);
+}
+
 namespace {
 
 void ApplyMouseMode(bool offNow) {
   SdlBackend &backend = Backend();
   if (!backend.videoStarted)
     return;
+  const bool ownMotion = backend.x11Pointer != nullptr;
   // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
-  // no offset from wherever the pointer was left meanwhile.
+  // no offset from wherever the pointer was left meanwhile. A hold that went on through an F1
+  // rebuild keeps the travel made meanwhile.
   const bool held = WindowHoldsCursor();
-  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0) {
-    const POINT hold = backend.cursor.LastPut();
-    SDL_WarpMouseGlobal(hold.x, hold.y);
-  }
+  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0)
+    WarpPointer(backend.cursor.LastPut(), !backend.relativeMouse);
   backend.cursorWasHeld = held;
   const bool wanted =
       backend.cursorCounter < 0 && backend.boxesOpen == 0 && !backend.cursor.Refused() && held;
@@ -307,14 +318,15 @@ void ApplyMouseMode(bool offNow) {
   if (!wanted) {
     // The real pointer takes over where the program's cursor is, so no motion read later is lost.
     const POINT at = backend.cursor.Read();
-    SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (!ownMotion)
+      SDL_SetRelativeMouseMode(SDL_FALSE);
     backend.relativeMouse = false;
     backend.cursor.StopHolding();
     if (WindowHoldsCursor())
-      SDL_WarpMouseGlobal(at.x, at.y);
+      WarpPointer(at);
     return;
   }
-  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+  if (!ownMotion && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
     if (backend.cursor.Refuse())
       std::fprintf(stderr,
                    "platform: SDL_SetRelativeMouseMode: %s; the pointer is warped back to its hold point "
@@ -323,11 +335,11 @@ void ApplyMouseMode(bool offNow) {
     return;
   }
   backend.relativeMouse = true;
-  // Coming back to the window turns nothing: the first read is the hold point itself.
+  // Coming back to the window turns nothing: the first read is the hold point itself. Hidden, the
+  // real pointer waits there (not possible on Wayland), and on X11 travel counts from there.
+  PumpX11Pointer();
   backend.cursor.StartHolding();
-  // Hidden, the real pointer waits there for when relative mode ends (not possible on Wayland).
-  const POINT hold = backend.cursor.LastPut();
-  SDL_WarpMouseGlobal(hold.x, hold.y);
+  WarpPointer(backend.cursor.LastPut(), true);
 }
 
 } // namespace
@@ -339,6 +351,7 @@ void SettleMouseMode() { ApplyMouseMode(true); }
 void ShutDownPlatform() {
   SdlBackend &backend = Backend();
   if (backend.videoStarted) {
+    StopWaylandPointer();
     SDL_GL_MakeCurrent(nullptr, nullptr);
     for (const std::unique_ptr<PlatformGlContext> &context : backend.contexts)
       SDL_GL_DeleteContext(context->sdlContext);
@@ -355,6 +368,7 @@ void ShutDownPlatform() {
   backend.activeWindow = nullptr;
   backend.relativeMouse = false;
   backend.cursor.StopHolding();
+  StopX11Pointer();
   backend.videoStarted = false;
   SDL_Quit();
 }
