@@ -1,7 +1,9 @@
 // SIGTERM, SIGINT and SIGHUP at every stage end the program as closing its window does: within a
 // second, with no window, box or process of it left on the X server or in the process table, the
 // screen in the mode it had, and the status the README gives (1 while the start has shown no
-// frame, 0 after). kill -KILL during a box leaves no box and no process either.
+// frame, 0 after). kill -KILL during a box leaves no box and no process either. No box is started
+// after the signal, not even the zenity SDL falls back to when its own box fails, and a signal the
+// program was started with ignored (nohup) stays ignored.
 #include "harness.h"
 
 #include <signal.h>
@@ -9,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,5 +163,113 @@ const SignalCase kCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<SignalCase> &test) { return test.param.name; });
+
+// SDL shows a box in a child process and, when that box fails, tries zenity. A signal during the
+// box ends the box's child, which SDL takes for a failed box; its zenity must then not start. On an
+// X server without the core fonts SDL's own box fails at once and zenity is the box: the signal
+// ends it with the program. The stand-in zenity here shows an X window (xmessage) and notes every
+// start of it.
+struct FallbackCase {
+  const char *name;
+  Stage stage;
+  bool coreFonts; // Without them SDL's own box cannot be shown and zenity shows it.
+  int signal;
+};
+
+void PrintTo(const FallbackCase &row, std::ostream *out) { *out << row.name; }
+
+class ZenityFallbackTest : public testing::TestWithParam<FallbackCase> {};
+
+std::vector<std::string> Lines(const std::string &path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  return lines;
+}
+
+TEST_P(ZenityFallbackTest, SignalDuringABoxStartsNoOtherBoxAndEndsWithinASecond) {
+  const FallbackCase &row = GetParam();
+  XServer server("1024x768x24",
+                 row.coreFonts ? std::vector<std::string>{} : std::vector<std::string>{"-fp", "built-ins"});
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  std::string bin = testing::TempDir() + "korvale-zenity-XXXXXX";
+  ASSERT_NE(mkdtemp(bin.data()), nullptr);
+  const std::string log = bin + "/started";
+  {
+    std::ofstream zenity(bin + "/zenity");
+    zenity << "#!/bin/sh\necho $$ >>'" << log << "'\nexec xmessage -title 'zenity stand-in' 'a box'\n";
+  }
+  std::filesystem::permissions(bin + "/zenity", std::filesystem::perms::owner_all);
+  ProgramOptions options = OptionsFor(row.stage);
+  const char *path = std::getenv("PATH");
+  options.environment.push_back({"PATH", bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")});
+  Program program(server, options);
+  ASSERT_TRUE(program.Started()) << program.Error();
+
+  const std::string shown = row.coreFonts ? ShownWindow(row.stage) : "zenity stand-in";
+  ASSERT_TRUE(server.WaitForWindow(shown, kAppearSeconds))
+      << "no \"" << shown << "\"; stderr: " << program.Stderr();
+  const std::size_t startsBefore = Lines(log).size();
+  EXPECT_EQ(startsBefore, row.coreFonts ? 0u : 1u);
+  ASSERT_EQ(kill(program.Pid(), row.signal), 0);
+  const auto sent = std::chrono::steady_clock::now();
+  std::optional<int> status = program.WaitForExit(kEndSeconds + 10);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  ASSERT_TRUE(status) << "still running 10 s after the signal; stderr: " << program.Stderr();
+  EXPECT_LT(took, kEndSeconds);
+  EXPECT_EQ(*status, 1) << "stderr: " << program.Stderr();
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::LiveProcessesOfGroup(program.Pid()).empty(); }, kEndSeconds))
+      << e2e::LiveProcessesOfGroup(program.Pid()).size() << " processes of the program remain";
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        for (const WindowInfo &window : server.Windows())
+          if (window.name == shown || window.name == "zenity stand-in" || window.name == "Korvale")
+            return false;
+        return true;
+      },
+      kEndSeconds))
+      << "left on the screen: " << Names(server.Windows());
+  EXPECT_EQ(Lines(log).size(), startsBefore) << "a box was started after the signal";
+  std::filesystem::remove_all(bin);
+}
+
+const FallbackCase kFallbackCases[] = {
+    {"TermDuringTheStartQuestion", Stage::StartQuestion, true, SIGTERM},
+    {"IntDuringTheStartQuestion", Stage::StartQuestion, true, SIGINT},
+    {"HupDuringTheStartQuestion", Stage::StartQuestion, true, SIGHUP},
+    {"TermDuringATexturesBox", Stage::TextureBox, true, SIGTERM},
+    {"HupDuringATexturesBox", Stage::TextureBox, true, SIGHUP},
+    {"TermDuringZenitysStartQuestion", Stage::StartQuestion, false, SIGTERM},
+    {"TermDuringZenitysTexturesBox", Stage::TextureBox, false, SIGTERM},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, ZenityFallbackTest, testing::ValuesIn(kFallbackCases),
+                         [](const testing::TestParamInfo<FallbackCase> &test) { return test.param.name; });
+
+// Started by nohup, the program keeps SIGHUP ignored: a hang-up signal changes nothing, and the
+// other signals still end it. Its boxes' processes keep it ignored too.
+TEST(NohupTest, HangUpIsIgnoredAndTermStillEnds) {
+  XServer server("1024x768x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  ProgramOptions options = OptionsFor(Stage::FramesInAWindow);
+  options.command = {"nohup", KORVALE_VIEWER};
+  Program program(server, options);
+  ASSERT_TRUE(program.Started()) << program.Error();
+  std::optional<WindowInfo> shown = server.WaitForWindow("Korvale", kAppearSeconds);
+  ASSERT_TRUE(shown) << "stderr: " << program.Stderr();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return server.Screenshot().DistinctColours(shown->geometry) > 50; },
+                             kAppearSeconds));
+
+  ASSERT_EQ(kill(program.Pid(), SIGHUP), 0);
+  e2e::Pause(1.5);
+  EXPECT_TRUE(program.Running()) << "ended on an ignored SIGHUP";
+  EXPECT_TRUE(server.WaitForWindow("Korvale", 1));
+
+  ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
+  std::optional<int> status = program.WaitForExit(kEndSeconds + 10);
+  ASSERT_TRUE(status) << "stderr: " << program.Stderr();
+  EXPECT_EQ(*status, 0);
+}
 
 } // namespace
