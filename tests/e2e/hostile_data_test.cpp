@@ -140,8 +140,9 @@ TEST(LongCommentTest, WindowKeepsTheEarlierWidth) {
 // further than 1 MiB: the built-in values and the full-screen question follow at once (it used to
 // take minutes, with no word), with one line on standard error that says why.
 TEST(EndlessSettingsTest, AskTheStartQuestionWithinASecond) {
+  // The name each case's message gives the file: a linked one by what it links to.
   const std::vector<std::pair<const char *, std::function<void(const std::string &)>>> cases = {
-      {"over the limit",
+      {"data/init.txt",
        [](const std::string &data) {
          std::ofstream(data + "/init.txt", std::ios::binary | std::ios::trunc) << "fullscreen=n\n"
                                                                                << std::string(3 << 20, '/');
@@ -168,8 +169,9 @@ TEST(EndlessSettingsTest, AskTheStartQuestionWithinASecond) {
     // SDL and the box's own start are part of that second; sanitizer builds get more.
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
               1.0 * kSlowBuild);
-    EXPECT_NE(program.Stderr().find("data/init.txt: larger than 1048576 bytes; using the built-in settings"),
-              std::string::npos)
+    EXPECT_NE(
+        program.Stderr().find(std::string(name) + ": larger than 1048576 bytes; using the built-in settings"),
+        std::string::npos)
         << program.Stderr();
   }
 }
