@@ -50,7 +50,8 @@
 //                                    there instead. Or options.executable (an installed korvale) in a
 //                                    fresh directory without data/. options.environment adds
 //                                    variables. Running(), WaitForExit(seconds) -> exit code (128 +
-//                                    signal when killed), Kill(), Stdout(), Stderr().
+//                                    signal when killed), Kill(), Stdout(), Stderr(); once it has
+//                                    ended, PeakResidentKilobytes() (its own peak resident memory).
 //   Compositor weston(server)        Weston nested on the server; weston.ClientEnvironment() and
 //                                    options.unsetEnvironment = {"DISPLAY"} start the program on it
 //                                    with SDL's Wayland driver. Terminate() sends the program SIGTERM.
@@ -267,10 +268,13 @@ public:
   bool Terminate();
   std::string Stdout() const;
   std::string Stderr() const;
+  // The program's peak resident set, once it has ended and been waited for; 0 before.
+  long PeakResidentKilobytes() const { return peakKilobytes_; }
 
 private:
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
+  long peakKilobytes_ = 0;
   bool groupKilled_ = false;
   std::string directory_;
   std::string error_;
