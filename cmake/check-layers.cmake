@@ -2,10 +2,12 @@
 # below it, never one above. Run as a test (layers.includes_point_down):
 #   cmake -DSOURCE_DIR=<repository> -P cmake/check-layers.cmake
 # Every include that points up, sideways into an unknown folder, or to a path without a folder is
-# named with its file and line, and the script fails.
+# named with its file and line, and the script fails. A subfolder of a layer (each backend in
+# src/platform/) is its own: only its files include its headers, so no backend reaches into
+# another and the pieces they share reach into none.
 
 # From the bottom up. tests/, bench/, tools/ and fuzz/ may include any of them.
-set(layers platform core visibility terrain camera scene app)
+set(layers formats platform core visibility terrain camera scene app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check-layers: set SOURCE_DIR to the repository")
@@ -16,6 +18,10 @@ list(SORT sources)
 set(faults 0)
 foreach(source IN LISTS sources)
   string(REGEX REPLACE "^src/([^/]+)/.*" "\\1" folder ${source})
+  set(compartment "")
+  if(source MATCHES "^src/([^/]+/[^/]+)/")
+    set(compartment ${CMAKE_MATCH_1})
+  endif()
   list(FIND layers ${folder} level)
   if(level EQUAL -1)
     message(SEND_ERROR "${source}: folder ${folder} is not in the table of layers (cmake/check-layers.cmake)")
@@ -50,6 +56,9 @@ foreach(source IN LISTS sources)
       math(EXPR faults "${faults} + 1")
     elseif(includedLevel GREATER level)
       message(SEND_ERROR "${source}:${number}: ${folder}/ includes ${included}/, a layer above it (\"${target}\")")
+      math(EXPR faults "${faults} + 1")
+    elseif(target MATCHES "^([^/]+/[^/]+)/" AND NOT CMAKE_MATCH_1 STREQUAL compartment)
+      message(SEND_ERROR "${source}:${number}: \"${target}\" is inside ${CMAKE_MATCH_1}/, which only its own files include")
       math(EXPR faults "${faults} + 1")
     endif()
   endforeach()

@@ -1,4 +1,5 @@
-# tests/ mirrors src/: every folder of src/ has a test folder of its name under tests/. Run as a test
+# tests/ mirrors src/: every folder of src/, at any depth, has a test folder of the same path under
+# tests/ (src/platform/sdl/ has tests/platform/sdl/). Run as a test
 # (layers.every_source_folder_has_tests):
 #   cmake -DSOURCE_DIR=<repository> -P cmake/check-test-folders.cmake
 # Each source folder without one is named, and the script fails.
@@ -7,7 +8,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check-test-folders: set SOURCE_DIR to the repository")
 endif()
 
-file(GLOB entries RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
+file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*)
 list(SORT entries)
 set(missing 0)
 set(count 0)

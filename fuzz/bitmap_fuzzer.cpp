@@ -1,6 +1,6 @@
 // The BMP reader on any bytes: no crash, no sanitizer report, no leak, and an image it delivers has
 // positive sides within the reader's limit and every one of its width x height x 3 bytes readable.
-#include "platform/bitmap_reader.h"
+#include "formats/bitmap_reader.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "platform/regular_file.h"
+#include "formats/regular_file.h"
 #include "platform/winapi.h"
 
 #ifndef _WIN32

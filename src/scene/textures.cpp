@@ -1,7 +1,7 @@
 #include "scene/textures.h"
 
-#include "platform/bitmap_reader.h"
-#include "platform/regular_file.h"
+#include "formats/bitmap_reader.h"
+#include "formats/regular_file.h"
 #include "platform/winapi.h"
 
 #include <GL/gl.h>

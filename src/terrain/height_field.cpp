@@ -1,7 +1,7 @@
 #include "terrain/height_field.h"
 
 #include "core/key_state.h"
-#include "platform/regular_file.h"
+#include "formats/regular_file.h"
 #include "platform/winapi.h"
 #include "terrain/no_memory.h"
 

@@ -1,7 +1,7 @@
 #include "fake_scene.h"
 
 #include "core/key_state.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 

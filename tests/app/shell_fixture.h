@@ -7,7 +7,7 @@
 #include "app/settings.h"
 #include "core/key_state.h"
 #include "fake_scene.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "work_directory.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include "camera/camera.h"
 #include "core/program_state.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene/frame.h"
 #include "scene/scene.h"
 #include "scene_fixtures.h"

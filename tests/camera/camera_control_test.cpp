@@ -6,7 +6,7 @@
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "height_map_fixture.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "process_gl_context.h"
 #include "scene/frame.h"
 #include "scene/scene.h"

@@ -3,7 +3,7 @@
 #include "app/settings.h"
 #include "core/key_state.h"
 #include "height_map_fixture.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "process_gl_context.h"
 #include "scene/frame.h"
 #include "scene/scene.h"

@@ -1,6 +1,6 @@
 // The committed data files: they are exactly what the generator writes with its default seed, and
 // they have the properties the viewer relies on.
-#include "platform/bitmap_reader.h"
+#include "formats/bitmap_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,12 @@
 // What the real program shows with the repository's data: the textured, fogged terrain under the
-// grey sky at the start pose, and from the top view (K held) the culled wedge of drawing mode 2
-// against the whole mesh of mode 1. Positions are those of a 1024 x 768 client area; the scene is
-// the one data/ holds, so the regions below were chosen from its screenshots and keep a margin.
-// With KORVALE_E2E_SHOTS set to a directory, the screenshots are saved there as PPM files.
+// grey sky at the start pose, from the top view (K held) the culled wedge of drawing mode 2 against
+// the whole mesh of mode 1, and that whole mesh already in the first frames of a start. Positions
+// are those of a 1024 x 768 client area; the scene is the one data/ holds, so the regions below
+// were chosen from its screenshots and keep a margin. With KORVALE_E2E_SHOTS set to a directory,
+// the screenshots are saved there as PPM files.
 #include "harness.h"
 #include "keyboard_repeat.h"
+#include "screen_text.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,7 @@
 
 namespace {
 
+using e2e::FontSheet;
 using e2e::Image;
 using e2e::kSkyGrey;
 using e2e::Program;
@@ -91,19 +94,22 @@ protected:
     EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
   }
 
-  // The first screenshot of the client area that satisfies the condition; empty after the timeout.
-  Image WaitForView(const std::function<bool(const Image &)> &condition) {
-    Image shown;
+  // The first screenshot that satisfies the condition; the last one taken after the timeout.
+  Image WaitForScreen(const std::function<bool(const Image &)> &condition) {
+    Image screen;
     e2e::WaitUntil(
         [&] {
-          Image screen = server.Screenshot();
-          if (screen.Empty())
-            return false;
-          shown = Client(screen, *window);
-          return condition(shown);
+          screen = server.Screenshot();
+          return !screen.Empty() && condition(screen);
         },
         kAppearSeconds);
-    return shown;
+    return screen;
+  }
+
+  // The same for the client area, cut out of the screenshot.
+  Image WaitForView(const std::function<bool(const Image &)> &condition) {
+    Image screen = WaitForScreen([&](const Image &shot) { return condition(Client(shot, *window)); });
+    return screen.Empty() ? screen : Client(screen, *window);
   }
 
   static void Save(const Image &image, const std::string &name) {
@@ -199,6 +205,33 @@ TEST_F(SceneViewTest, TopViewShowsTheCulledWedgeInModeTwoAndTheWholeMeshInModeOn
     }
   EXPECT_EQ(culledOnly, 0);
   EXPECT_LT(culledTerrain * 4, wholeTerrain);
+}
+
+TEST_F(SceneViewTest, ModeOneFromTheFirstFramesDrawsTheWholeList) {
+  // K and then 1 go down as soon as the window is on screen, before or right after its first frame;
+  // a frame that sees the 1 has seen the K, which came first.
+  ASSERT_TRUE(server.KeyDown("k"));
+  ASSERT_TRUE(server.KeyDown("1"));
+  FontSheet font(program->Directory() + "/data/font.bmp");
+  ASSERT_TRUE(font.Ok());
+  // The first frame that shows mode 1: caption, triangle count and terrain off the same screenshot.
+  auto caption = [&](const Image &screen) {
+    return e2e::ReadText(screen, font, window->geometry, 6, 0, 46).Trimmed();
+  };
+  Image screen = WaitForScreen([&](const Image &shot) { return caption(shot) == e2e::kModeCaptions[1]; });
+  ASSERT_EQ(caption(screen), e2e::kModeCaptions[1]) << "stderr: " << program->Stderr();
+  EXPECT_EQ(e2e::ReadText(screen, font, window->geometry, 20, 1, 12).Trimmed(), "131072.");
+  Image first = Client(screen, *window);
+  Save(first, "first_frames_mode1");
+  for (const Rect &area : {kBehindEye, kInWedge, kLeftOfWedge, kRightOfWedge})
+    EXPECT_EQ(CountSky(first, area), 0) << "sky at " << area.x << "," << area.y << " in mode 1";
+
+  // Later frames of the same pose draw the same list: nothing was missing from the first one.
+  e2e::Pause(1.0);
+  Image later = WaitForView([](const Image &image) { return !image.Empty(); });
+  server.KeyUp("k");
+  server.KeyUp("1");
+  EXPECT_EQ(e2e::DifferingFraction(first, later, kBelowText), 0.0);
 }
 
 } // namespace

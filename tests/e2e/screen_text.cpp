@@ -1,6 +1,6 @@
 #include "screen_text.h"
 
-#include "platform/bitmap_reader.h"
+#include "formats/bitmap_reader.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "glyph_grid.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene/frame_timer.h"
 #include "scene/scene.h"
 #include "scene_fixtures.h"

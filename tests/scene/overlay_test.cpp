@@ -5,7 +5,7 @@
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "glyph_grid.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene/bitmap_font.h"
 #include "scene/frame.h"
 #include "scene/scene.h"

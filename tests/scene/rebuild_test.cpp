@@ -8,7 +8,7 @@
 // it can look at the GL objects in the very context that releases them.
 #include "app/settings.h"
 #include "core/key_state.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene/bitmap_font.h"
 #include "scene/scene.h"
 #include "scene/textures.h"

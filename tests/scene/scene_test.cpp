@@ -1,7 +1,7 @@
 #include "camera/camera.h"
 #include "core/key_state.h"
 #include "platform/headless_gl.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene/bitmap_font.h"
 #include "scene/scene.h"
 #include "scene/textures.h"

@@ -4,14 +4,16 @@
 #include "core/key_state.h"
 #include "core/program_state.h"
 #include "core/startup_phases.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene_fixtures.h"
+#include "terrain/terrain.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,6 +107,43 @@ TEST_F(StartupTest, FirstFrameShowsTerrainUnderTheGreySkyAndTheModeCaption) {
   EXPECT_NEAR(shot.ground[0], 200, 2);
   EXPECT_NEAR(shot.ground[1], 180, 2);
   EXPECT_NEAR(shot.ground[2], 120, 2);
+  ExpectAllReleased();
+}
+
+TEST_F(StartupTest, ModeOneFromTheFirstFrameDrawsTheWholeList) {
+  // 1 is down before the first frame; Esc ends the loop after the third.
+  scripted::KeyDownAtPass(0, '1');
+  scripted::KeyDownAtPass(3, VK_ESCAPE);
+  struct Frame {
+    int triangles;
+    GLint viewport[4];
+    std::vector<unsigned char> pixels;
+  };
+  std::vector<Frame> frames;
+  scripted::OnSwap([&frames] {
+    glFinish();
+    Frame frame{terrain->triangleCount, {}, {}};
+    glGetIntegerv(GL_VIEWPORT, frame.viewport);
+    frame.pixels.resize(static_cast<std::size_t>(frame.viewport[2]) * frame.viewport[3] * 4);
+    glReadPixels(0, 0, frame.viewport[2], frame.viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, frame.pixels.data());
+    frames.push_back(frame);
+  });
+  EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, 0), 0);
+  ASSERT_EQ(frames.size(), 3u);
+  for (const Frame &frame : frames)
+    EXPECT_EQ(frame.triangles, kTerrainTriangles);
+  // The same pose in every frame: below the three text rows at the top (whose figures change), the
+  // first frame shows all that the third does.
+  const std::size_t rowBytes = static_cast<std::size_t>(frames[0].viewport[2]) * 4;
+  const std::size_t sceneBytes = (static_cast<std::size_t>(frames[0].viewport[3]) - 48) * rowBytes;
+  EXPECT_TRUE(
+      std::equal(frames[0].pixels.begin(), frames[0].pixels.begin() + sceneBytes, frames[2].pixels.begin()));
+  // And that is terrain: the bottom row, near ground before the fog starts, is all sand texture.
+  long sand = 0;
+  for (std::size_t i = 0; i < rowBytes; i += 4)
+    sand += std::abs(frames[0].pixels[i] - 200) <= 2 && std::abs(frames[0].pixels[i + 1] - 180) <= 2 &&
+            std::abs(frames[0].pixels[i + 2] - 120) <= 2;
+  EXPECT_EQ(sand, frames[0].viewport[2]);
   ExpectAllReleased();
 }
 

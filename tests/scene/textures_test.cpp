@@ -1,6 +1,6 @@
-#include "platform/bitmap_reader.h"
+#include "formats/bitmap_reader.h"
 #include "platform/headless_gl.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "scene/textures.h"
 #include "scene_fixtures.h"
 

@@ -3,7 +3,7 @@
 #include "camera/camera.h"
 #include "core/key_state.h"
 #include "core/keys.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "platform/winapi.h"
 #include "process_gl_context.h"
 #include "scene/frame.h"

@@ -4,7 +4,7 @@
 #include "core/program_state.h"
 #include "failing_allocation.h"
 #include "height_map_fixture.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 
 #include <gtest/gtest.h>
 

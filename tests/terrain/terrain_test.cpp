@@ -3,7 +3,7 @@
 #include "core/key_state.h"
 #include "failing_allocation.h"
 #include "height_map_fixture.h"
-#include "platform/scripted.h"
+#include "platform/scripted/scripted.h"
 #include "process_gl_context.h"
 #include "scene/scene.h"
 #include "terrain/height_field.h"

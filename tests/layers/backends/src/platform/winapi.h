@@ -1,0 +1,2 @@
+// The interface every backend includes.
+#pragma once

@@ -1,0 +1,1 @@
+// A subfolder with no test folder of the same path: its parent's tests do not count for it.

@@ -1,0 +1,1 @@
+// A source folder whose test folder exists, holding a subfolder whose test folder does not.
