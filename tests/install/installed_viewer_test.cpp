@@ -653,8 +653,9 @@ INSTANTIATE_TEST_SUITE_P(Signals, InstalledLauncherSignalTest,
 
 // A signal in the launcher's first milliseconds, before or while it makes its run directory or
 // starts the viewer: whatever it hits, nothing is left, neither a process nor a directory, and the
-// launcher ends as the viewer would have (1, a start that showed nothing) or, before its first
-// command could catch the signal, as the signal ends a program.
+// launcher ends as the viewer ends on the signal (1 before its first frame, 0 after: the signal is
+// sent again until the starting viewer takes it) or, where it comes before any handler, as the
+// signal ends a program.
 struct EarlySignalCase {
   std::string name;
   int signal;
@@ -680,7 +681,8 @@ TEST_P(InstalledLauncherEarlySignalTest, LeavesNothing) {
 
   std::optional<int> code = program.WaitForExit(kAppearSeconds);
   ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program.Stderr();
-  EXPECT_TRUE(*code == 1 || *code == 128 + early.signal) << *code << "; stderr: " << program.Stderr();
+  EXPECT_TRUE(*code == 0 || *code == 1 || *code == 128 + early.signal)
+      << *code << "; stderr: " << program.Stderr();
   EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::LiveProcessesOfGroup(program.Pid()).empty(); }, 2))
       << "a process of the launcher remains";
   EXPECT_TRUE(RunDirectories(user.Runs()).empty()) << Snapshot(user.Runs());
