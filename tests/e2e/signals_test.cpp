@@ -5,11 +5,13 @@
 // after the signal, not even the zenity SDL falls back to when its own box fails, and a signal the
 // program was started with ignored (nohup) stays ignored.
 #include "harness.h"
+#include "temporary_directory.h"
 
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -94,6 +96,33 @@ std::string Names(const std::vector<WindowInfo> &windows) {
   return names;
 }
 
+// Sends the signal and expects what every case expects: the program ends within kEndSeconds with the
+// status, and neither a process of it (a box's child dies with it; the kernel and the X server get
+// the same second) nor a window of the names given is left.
+void ExpectTheEndOnSignal(const XServer &server, Program &program, int signal, int expectedStatus,
+                          const std::vector<std::string> &windows) {
+  ASSERT_EQ(kill(program.Pid(), signal), 0);
+  const auto sent = std::chrono::steady_clock::now();
+  std::optional<int> status = program.WaitForExit(kEndSeconds + 10);
+  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+  ASSERT_TRUE(status) << "still running 10 s after the signal; stderr: " << program.Stderr();
+  EXPECT_LT(took, kEndSeconds);
+  EXPECT_EQ(*status, expectedStatus) << "stderr: " << program.Stderr();
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::LiveProcessesOfGroup(program.Pid()).empty(); }, kEndSeconds))
+      << e2e::LiveProcessesOfGroup(program.Pid()).size() << " processes of the program remain";
+  std::vector<WindowInfo> left;
+  EXPECT_TRUE(e2e::WaitUntil(
+      [&] {
+        left.clear();
+        for (const WindowInfo &window : server.Windows())
+          if (std::find(windows.begin(), windows.end(), window.name) != windows.end())
+            left.push_back(window);
+        return left.empty();
+      },
+      kEndSeconds))
+      << "left on the screen: " << Names(left);
+}
+
 class SignalTest : public testing::TestWithParam<SignalCase> {
 protected:
   void SetUp() override { ASSERT_TRUE(server.Ok()) << server.Error(); }
@@ -117,29 +146,8 @@ TEST_P(SignalTest, EndsWithinASecondLeavingNothing) {
         << "no frame drawn; stderr: " << program.Stderr();
   }
 
-  ASSERT_EQ(kill(program.Pid(), row.signal), 0);
-  const auto sent = std::chrono::steady_clock::now();
-  std::optional<int> status = program.WaitForExit(kEndSeconds + 10);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  ASSERT_TRUE(status) << "still running 10 s after the signal; stderr: " << program.Stderr();
-  EXPECT_LT(took, kEndSeconds);
-  EXPECT_EQ(*status, row.status) << "stderr: " << program.Stderr();
-
-  // The box's process dies with the program; give the kernel and the X server the same second.
-  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::LiveProcessesOfGroup(program.Pid()).empty(); }, kEndSeconds))
-      << e2e::LiveProcessesOfGroup(program.Pid()).size() << " processes of the program remain";
-  std::vector<WindowInfo> left;
-  EXPECT_TRUE(e2e::WaitUntil(
-      [&] {
-        left.clear();
-        for (const WindowInfo &window : server.Windows())
-          if (window.name == "Korvale" || window.name == "Start FullScreen?" ||
-              window.name == "data/hneda.bmp")
-            left.push_back(window);
-        return left.empty();
-      },
-      kEndSeconds))
-      << "left on the screen: " << Names(left);
+  ExpectTheEndOnSignal(server, program, row.signal, row.status,
+                       {"Korvale", "Start FullScreen?", "data/hneda.bmp"});
   EXPECT_EQ(RootSize(server), modeBefore);
 }
 
@@ -193,8 +201,16 @@ TEST_P(ZenityFallbackTest, SignalDuringABoxStartsNoOtherBoxAndEndsWithinASecond)
   XServer server("1024x768x24",
                  row.coreFonts ? std::vector<std::string>{} : std::vector<std::string>{"-fp", "built-ins"});
   ASSERT_TRUE(server.Ok()) << server.Error();
-  std::string bin = testing::TempDir() + "korvale-zenity-XXXXXX";
-  ASSERT_NE(mkdtemp(bin.data()), nullptr);
+  // The stand-in's folder, put first on PATH, and gone with the test.
+  const struct Folder {
+    ~Folder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+  } folder{MakeTemporaryDirectory("korvale-zenity")};
+  ASSERT_FALSE(folder.path.empty());
+  const std::string &bin = folder.path;
   const std::string log = bin + "/started";
   {
     std::ofstream zenity(bin + "/zenity");
@@ -212,26 +228,8 @@ TEST_P(ZenityFallbackTest, SignalDuringABoxStartsNoOtherBoxAndEndsWithinASecond)
       << "no \"" << shown << "\"; stderr: " << program.Stderr();
   const std::size_t startsBefore = Lines(log).size();
   EXPECT_EQ(startsBefore, row.coreFonts ? 0u : 1u);
-  ASSERT_EQ(kill(program.Pid(), row.signal), 0);
-  const auto sent = std::chrono::steady_clock::now();
-  std::optional<int> status = program.WaitForExit(kEndSeconds + 10);
-  const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
-  ASSERT_TRUE(status) << "still running 10 s after the signal; stderr: " << program.Stderr();
-  EXPECT_LT(took, kEndSeconds);
-  EXPECT_EQ(*status, 1) << "stderr: " << program.Stderr();
-  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::LiveProcessesOfGroup(program.Pid()).empty(); }, kEndSeconds))
-      << e2e::LiveProcessesOfGroup(program.Pid()).size() << " processes of the program remain";
-  EXPECT_TRUE(e2e::WaitUntil(
-      [&] {
-        for (const WindowInfo &window : server.Windows())
-          if (window.name == shown || window.name == "zenity stand-in" || window.name == "Korvale")
-            return false;
-        return true;
-      },
-      kEndSeconds))
-      << "left on the screen: " << Names(server.Windows());
+  ExpectTheEndOnSignal(server, program, row.signal, 1, {shown, "zenity stand-in", "Korvale"});
   EXPECT_EQ(Lines(log).size(), startsBefore) << "a box was started after the signal";
-  std::filesystem::remove_all(bin);
 }
 
 const FallbackCase kFallbackCases[] = {
@@ -248,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, ZenityFallbackTest, testing::ValuesIn(kFallbac
                          [](const testing::TestParamInfo<FallbackCase> &test) { return test.param.name; });
 
 // Started by nohup, the program keeps SIGHUP ignored: a hang-up signal changes nothing, and the
-// other signals still end it. Its boxes' processes keep it ignored too.
+// other signals still end it.
 TEST(NohupTest, HangUpIsIgnoredAndTermStillEnds) {
   XServer server("1024x768x24");
   ASSERT_TRUE(server.Ok()) << server.Error();
@@ -266,10 +264,7 @@ TEST(NohupTest, HangUpIsIgnoredAndTermStillEnds) {
   EXPECT_TRUE(program.Running()) << "ended on an ignored SIGHUP";
   EXPECT_TRUE(server.WaitForWindow("Korvale", 1));
 
-  ASSERT_EQ(kill(program.Pid(), SIGTERM), 0);
-  std::optional<int> status = program.WaitForExit(kEndSeconds + 10);
-  ASSERT_TRUE(status) << "stderr: " << program.Stderr();
-  EXPECT_EQ(*status, 0);
+  ExpectTheEndOnSignal(server, program, SIGTERM, 0, {"Korvale"});
 }
 
 } // namespace
