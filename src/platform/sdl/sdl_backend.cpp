@@ -130,7 +130,8 @@
 
 namespace {
 
-const char *Variable(const char *name) {
+// An environment variable's value; null when it is unset or empty.
+const char *NonEmptyVariable(const char *name) {
   const char *value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
@@ -139,10 +140,10 @@ const char *Variable(const char *name) {
 // unset), an absolute path or a name in XDG_RUNTIME_DIR. Without it SDL's probe gets nothing but a
 // complaint of libwayland's on stderr.
 bool WaylandSocketExists() {
-  const char *name = Variable("WAYLAND_DISPLAY");
+  const char *name = NonEmptyVariable("WAYLAND_DISPLAY");
   std::string path = name != nullptr ? name : "wayland-0";
   if (path[0] != '/') {
-    const char *runtime = Variable("XDG_RUNTIME_DIR");
+    const char *runtime = NonEmptyVariable("XDG_RUNTIME_DIR");
     if (runtime == nullptr || runtime[0] != '/')
       return false;
     path = std::string(runtime) + "/" + path;
@@ -153,8 +154,8 @@ bool WaylandSocketExists() {
 
 // SDL's drivers that can show a window here, in SDL's order, as a list for SDL_HINT_VIDEODRIVER:
 // X11 when DISPLAY names a display, Wayland when its socket exists, and those of a console. SDL's
-// invisible offscreen and dummy drivers are left out: a program that nobody can see or stop is
-// worse than one that says it has no display.
+// invisible offscreen and dummy drivers (and evdev, input without a screen) are left out: a program
+// that nobody can see or stop is worse than one that says it has no display.
 std::string VisibleDrivers() {
   std::string drivers;
   for (int index = 0; index < SDL_GetNumVideoDrivers(); ++index) {
@@ -162,7 +163,7 @@ std::string VisibleDrivers() {
     if (driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
         SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0)
       continue;
-    if (SDL_strcasecmp(driver, "x11") == 0 && Variable("DISPLAY") == nullptr)
+    if (SDL_strcasecmp(driver, "x11") == 0 && NonEmptyVariable("DISPLAY") == nullptr)
       continue;
     if (SDL_strcasecmp(driver, "wayland") == 0 && !WaylandSocketExists())
       continue;
@@ -174,11 +175,11 @@ std::string VisibleDrivers() {
 // The one line for a start with no display to show a window on, naming what is missing.
 void ReportNoDisplay() {
   std::string why;
-  if (const char *display = Variable("DISPLAY"))
+  if (const char *display = NonEmptyVariable("DISPLAY"))
     why = std::string("cannot open the X display \"") + display + "\" that DISPLAY names";
   else
     why = "DISPLAY is not set";
-  if (const char *wayland = Variable("WAYLAND_DISPLAY"))
+  if (const char *wayland = NonEmptyVariable("WAYLAND_DISPLAY"))
     why += std::string(WaylandSocketExists() ? "; cannot connect to the Wayland display \""
                                              : "; there is no Wayland display \"") +
            wayland + "\" that WAYLAND_DISPLAY names";
@@ -230,7 +231,9 @@ bool StartVideo() {
   const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
   if (asked == nullptr || *asked == '\0') {
     const std::string drivers = VisibleDrivers();
-    if (drivers.empty() || !SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str()) ||
+    // Over the environment: an empty SDL_VIDEODRIVER would otherwise keep the list from applying.
+    if (drivers.empty() ||
+        !SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE) ||
         SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       ReportNoDisplay();
       backend.videoFailed = true;
