@@ -93,6 +93,52 @@ void KillGroup(pid_t pid, int signal) {
     kill(-pid, signal);
 }
 
+// A helper process beside the program (a compositor, a window manager): its standard input from
+// /dev/null, its output to the file (or dropped), the display set, then argv. The child's own
+// process group; -1 when it could not start.
+pid_t StartHelper(const XServer &server, const std::vector<std::string> &argv, const std::string &log,
+                  const std::function<void()> &environment = {}) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    BecomeOwnedChild();
+    const char *output = log.empty() ? "/dev/null" : log.c_str();
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
+    RedirectTo(STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC);
+    RedirectTo(STDERR_FILENO, output, O_WRONLY | O_CREAT | O_APPEND);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    if (environment)
+      environment();
+    Exec(argv);
+  }
+  if (pid > 0)
+    setpgid(pid, pid);
+  return pid;
+}
+
+// Until the helper is ready or has ended (then pid becomes -1); false when neither within 30 s.
+bool WaitForHelper(pid_t &pid, const std::function<bool()> &ready) {
+  return WaitUntil(
+      [&] {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+          pid = -1;
+          return true;
+        }
+        return ready();
+      },
+      30);
+}
+
+// Asks a helper's (or the X server's) process group to end, and makes it.
+void StopHelper(pid_t pid) {
+  if (pid <= 0)
+    return;
+  KillGroup(pid, SIGTERM);
+  if (!WaitForChild(pid, 3)) {
+    KillGroup(pid, SIGKILL);
+    WaitForChild(pid, 3);
+  }
+}
+
 std::string ReadFile(const std::string &path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -294,15 +340,7 @@ XServer::XServer(const std::string &screen, const std::vector<std::string> &extr
   XCloseDisplay(connection);
 }
 
-XServer::~XServer() {
-  if (pid_ <= 0)
-    return;
-  KillGroup(pid_, SIGTERM);
-  if (!WaitForChild(pid_, 3)) {
-    KillGroup(pid_, SIGKILL);
-    WaitForChild(pid_, 3);
-  }
-}
+XServer::~XServer() { StopHelper(pid_); }
 
 CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds) const {
   CommandResult result;
@@ -712,41 +750,28 @@ Compositor::Compositor(const XServer &server, int width, int height) {
   runtimeDirectory_ = pattern;
   socket_ = "korvale-e2e";
   const std::string log = runtimeDirectory_ + "/weston.log";
-  pid_t pid = fork();
-  if (pid < 0) {
+  pid_ = StartHelper(server,
+                     {"weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket_,
+                      "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                      "--use-pixman", "--idle-time=0"},
+                     log, [this] {
+                       setenv("XDG_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
+                       unsetenv("WAYLAND_DISPLAY");
+                     });
+  if (pid_ < 0) {
     error_ = "fork failed";
     return;
   }
-  if (pid == 0) {
-    BecomeOwnedChild();
-    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
-    RedirectTo(STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-    RedirectTo(STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND);
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    Exec({"weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket_,
-          "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--use-pixman",
-          "--idle-time=0"});
-  }
-  setpgid(pid, pid);
-  pid_ = pid;
   // Ready once its socket exists and its output window is on the X server.
   const fs::path socket = fs::path(runtimeDirectory_) / socket_;
-  bool ready = WaitUntil(
-      [&] {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-          pid_ = -1;
-          return true;
-        }
-        if (!fs::exists(socket))
-          return false;
-        for (const WindowInfo &window : server.Windows())
-          if (window.name.rfind("Weston Compositor", 0) == 0)
-            return true;
-        return false;
-      },
-      30);
+  const bool ready = WaitForHelper(pid_, [&] {
+    if (!fs::exists(socket))
+      return false;
+    for (const WindowInfo &window : server.Windows())
+      if (window.name.rfind("Weston Compositor", 0) == 0)
+        return true;
+    return false;
+  });
   if (pid_ <= 0)
     error_ = "weston ended at once: " + Log();
   else if (!ready)
@@ -754,18 +779,30 @@ Compositor::Compositor(const XServer &server, int width, int height) {
 }
 
 Compositor::~Compositor() {
-  if (pid_ > 0) {
-    KillGroup(pid_, SIGTERM);
-    if (!WaitForChild(pid_, 3)) {
-      KillGroup(pid_, SIGKILL);
-      WaitForChild(pid_, 3);
-    }
-  }
+  StopHelper(pid_);
   if (!runtimeDirectory_.empty()) {
     std::error_code error;
     fs::remove_all(runtimeDirectory_, error);
   }
 }
+
+WindowManager::WindowManager(const XServer &server) {
+  pid_ = StartHelper(server, {"openbox", "--sm-disable"}, "");
+  if (pid_ < 0) {
+    error_ = "fork failed";
+    return;
+  }
+  const bool ready = WaitForHelper(pid_, [&] {
+    return server.Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+           std::string::npos;
+  });
+  if (pid_ <= 0)
+    error_ = "openbox ended at once";
+  else if (!ready)
+    error_ = "openbox did not come up";
+}
+
+WindowManager::~WindowManager() { StopHelper(pid_); }
 
 std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment() const {
   return {

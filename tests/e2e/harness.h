@@ -55,6 +55,8 @@
 //   Compositor weston(server)        Weston nested on the server; weston.ClientEnvironment() and
 //                                    options.unsetEnvironment = {"DISPLAY"} start the program on it
 //                                    with SDL's Wayland driver. Terminate() sends the program SIGTERM.
+//   WindowManager openbox(server)    openbox on the server, as on a desktop: frames, focus by click and
+//                                    by Alt+Tab, minimising; windows started after it are managed.
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
 // A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
@@ -233,6 +235,22 @@ private:
   pid_t pid_ = -1;
   std::string runtimeDirectory_;
   std::string socket_;
+  std::string error_;
+};
+
+// openbox on the X server, with its default configuration, until the object goes. Ready once it has
+// named itself on the root window (_NET_SUPPORTING_WM_CHECK).
+class WindowManager {
+public:
+  explicit WindowManager(const XServer &server);
+  ~WindowManager();
+  WindowManager(const WindowManager &) = delete;
+  WindowManager &operator=(const WindowManager &) = delete;
+  bool Ok() const { return pid_ > 0 && error_.empty(); }
+  const std::string &Error() const { return error_; }
+
+private:
+  pid_t pid_ = -1;
   std::string error_;
 };
 

@@ -5,6 +5,8 @@
 #include "formats/bitmap_reader.h"
 #include "run_length_bitmaps.h"
 
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -680,12 +682,13 @@ TEST(BitmapReader, GivesNothingForPathsWithoutAFile) {
 // A FIFO in place of the image used to block the open for good; like any file that is no regular
 // file it now gives nothing at once, with one line on standard error that says why.
 TEST(BitmapReader, GivesNothingForAFifoAndSaysSo) {
-  const std::string path = testing::TempDir() + "korvale-fifo-" + std::to_string(getpid()) + ".bmp";
+  const TemporaryDirectory directory("korvale-fifo-test");
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string path = (directory.Path() / "image.bmp").string();
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(Read(path.c_str()).loaded);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvale: " + path + ": not a regular file (a FIFO)\n");
-  unlink(path.c_str());
 }
 #endif
 

@@ -136,7 +136,6 @@ TEST_F(InstalledViewerTest, PutsTheCommandsDataDesktopEntryIconAndManualPagesInT
       {"share/icons/hicolor/64x64/apps/korvale.png", false},
       {"share/icons/hicolor/128x128/apps/korvale.png", false},
       {"share/icons/hicolor/256x256/apps/korvale.png", false},
-      {"share/korvale/screenshots/start.png", false},
       {"share/man/man1/korvale.1.gz", false},
       {"share/man/man1/korvale-spans.1.gz", false},
       {"share/doc/korvale/copyright", false},
@@ -404,9 +403,10 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
         return ShowsTerrainUnderSky(shown, *window);
       },
       kAppearSeconds);
-  if (!terrain)
-    shown.SavePpm(::testing::TempDir() + "installed_viewer_" + start.name + ".ppm");
-  EXPECT_TRUE(terrain) << "no terrain under the grey sky; screenshot in " << ::testing::TempDir();
+  std::string kept; // A directory of its own, left for a look at the failure.
+  if (!terrain && !(kept = MakeScratchDirectory("korvale-installed-viewer-failure")).empty())
+    shown.SavePpm(kept + "/" + start.name + ".ppm");
+  EXPECT_TRUE(terrain) << "no terrain under the grey sky; screenshot in " << kept;
   EXPECT_EQ(server.OtherWindows(), "");
 
   // While it runs, the user's settings come from a run directory of this run's own: private, not a
@@ -892,8 +892,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{
             "Help", "korvale", {"--help"}, 0, "Usage: korvale [--help | --version]", nullptr, false},
         ArgumentsCase{"HelpNamesTheKeysAndTheSettings", "korvale", {"--help"}, 0, "Esc", nullptr, false},
-        ArgumentsCase{
-            "Version", "korvale", {"--version"}, 0, "korvale " KORVALE_VERSION "\n", nullptr, false},
+        // The version, and after it the package build for an installed package (the packages' own
+        // check looks at that).
+        ArgumentsCase{"Version", "korvale", {"--version"}, 0, "korvale " KORVALE_VERSION, nullptr, false},
         ArgumentsCase{"UnknownOption",
                       "korvale",
                       {"--fullscreen"},
@@ -910,7 +911,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "korvale-spans",
                       {"--version"},
                       0,
-                      "korvale-spans " KORVALE_VERSION "\n",
+                      "korvale-spans " KORVALE_VERSION,
                       nullptr,
                       false}),
     [](const ::testing::TestParamInfo<ArgumentsCase> &param) { return std::string(param.param.name); });

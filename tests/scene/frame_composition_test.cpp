@@ -155,11 +155,12 @@ TEST_F(FrameCompositionTest, ModeKeys) {
   }
 }
 
-// Key messages between two frames, through the window procedure's latch: taps that one frame sees
-// together act in the order they were pressed; keys still held keep the lowest digit.
-TEST_F(FrameCompositionTest, DigitTapsSeenByOneFrameTheLastPressedWinsHeldDigitsTheLowest) {
+// Key messages between two frames, through the window procedure's latch. While a digit is down the
+// lowest digit the frame sees wins, a tap among them included; taps alone act in the order they
+// were pressed. Keypad - tapped with + acts in the frame after +.
+TEST_F(FrameCompositionTest, ModeKeysThroughTheTapLatch) {
   struct Event {
-    char kind; // 'd' key down, 'u' key up; 'f' one frame of the main loop between them.
+    char kind; // 'd' key down, 'r' auto-repeated key down, 'u' key up; 'f' a frame between them.
     int key;
   };
   struct Case {
@@ -167,6 +168,7 @@ TEST_F(FrameCompositionTest, DigitTapsSeenByOneFrameTheLastPressedWinsHeldDigits
     std::vector<Event> events;
     int first, second; // drawMode after the frame that sees the events, and after the next one.
   } cases[] = {
+      {"tap 4", {{'d', '4'}, {'u', '4'}}, 4, 4},
       {"taps 2 then 3", {{'d', '2'}, {'u', '2'}, {'d', '3'}, {'u', '3'}}, 3, 3},
       {"taps 3 then 2", {{'d', '3'}, {'u', '3'}, {'d', '2'}, {'u', '2'}}, 2, 2},
       {"taps 5 then 0", {{'d', '5'}, {'u', '5'}, {'d', '0'}, {'u', '0'}}, 0, 0},
@@ -174,12 +176,30 @@ TEST_F(FrameCompositionTest, DigitTapsSeenByOneFrameTheLastPressedWinsHeldDigits
       {"held 7 and 3 pressed in turn", {{'d', '3'}, {'d', '7'}}, 3, 3},
       {"held 0 and 5", {{'d', '5'}, {'d', '0'}}, 5, 5},
       {"tap 4, then 2 held", {{'d', '4'}, {'u', '4'}, {'d', '2'}}, 2, 2},
+      {"tap 3, then 7 held", {{'d', '3'}, {'u', '3'}, {'d', '7'}}, 3, 7},
+      {"2 held from before, 5 tapped", {{'d', '2'}, {'f', 0}, {'d', '5'}, {'u', '5'}}, 2, 2},
       {"7 held from before, 3 tapped", {{'d', '7'}, {'f', 0}, {'d', '3'}, {'u', '3'}}, 3, 7},
-      {"3 held from before, 7 tapped", {{'d', '3'}, {'f', 0}, {'d', '7'}, {'u', '7'}}, 7, 3},
+      {"0 held from before, 5 tapped", {{'d', '0'}, {'f', 0}, {'d', '5'}, {'u', '5'}}, 5, 0},
+      {"3 held from before, taps 7 then 5",
+       {{'d', '3'}, {'f', 0}, {'d', '7'}, {'u', '7'}, {'d', '5'}, {'u', '5'}},
+       3,
+       3},
       {"a tap and auto-repeat of a held key",
        {{'d', '6'}, {'f', 0}, {'d', '8'}, {'u', '8'}, {'r', '6'}},
-       8,
+       6,
        6},
+      {"keypad + and - tapped",
+       {{'d', VK_ADD}, {'u', VK_ADD}, {'d', VK_SUBTRACT}, {'u', VK_SUBTRACT}},
+       10,
+       9},
+      {"keypad - and + tapped",
+       {{'d', VK_SUBTRACT}, {'u', VK_SUBTRACT}, {'d', VK_ADD}, {'u', VK_ADD}},
+       10,
+       9},
+      {"keypad - tapped while + repeats",
+       {{'d', VK_ADD}, {'f', 0}, {'d', VK_SUBTRACT}, {'u', VK_SUBTRACT}, {'r', VK_ADD}},
+       10,
+       9},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
