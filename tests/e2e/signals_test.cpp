@@ -201,16 +201,10 @@ TEST_P(ZenityFallbackTest, SignalDuringABoxStartsNoOtherBoxAndEndsWithinASecond)
   XServer server("1024x768x24",
                  row.coreFonts ? std::vector<std::string>{} : std::vector<std::string>{"-fp", "built-ins"});
   ASSERT_TRUE(server.Ok()) << server.Error();
-  // The stand-in's folder, put first on PATH, and gone with the test.
-  const struct Folder {
-    ~Folder() {
-      std::error_code ignored;
-      std::filesystem::remove_all(path, ignored);
-    }
-    std::string path;
-  } folder{MakeTemporaryDirectory("korvale-zenity")};
-  ASSERT_FALSE(folder.path.empty());
-  const std::string &bin = folder.path;
+  // The stand-in's folder, put first on PATH.
+  const TemporaryDirectory folder("korvale-zenity");
+  ASSERT_FALSE(folder.Path().empty());
+  const std::string bin = folder.Path().string();
   const std::string log = bin + "/started";
   {
     std::ofstream zenity(bin + "/zenity");
