@@ -443,7 +443,10 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
   const std::string errors = program->Stderr();
   if (start.stderrLine != nullptr) {
-    EXPECT_NE(errors.find("korvale: "), std::string::npos) << errors;
+    // One line, the launcher's.
+    const std::size_t first = errors.find("korvale: ");
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("korvale: ", first + 1), std::string::npos) << errors;
     EXPECT_NE(errors.find(start.stderrLine), std::string::npos) << errors;
   } else
     EXPECT_EQ(errors.find("korvale: "), std::string::npos) << errors;
