@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,12 +69,16 @@ void RedirectTo(int targetFd, const char *path, int flags) {
 }
 
 // Waits for a child to end; the exit code, 128 + signal, or nothing when it still runs at the end.
-std::optional<int> WaitForChild(pid_t pid, double seconds) {
+// The child's peak resident memory goes to *peakKilobytes when given.
+std::optional<int> WaitForChild(pid_t pid, double seconds, long *peakKilobytes = nullptr) {
   Clock::time_point end =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   for (;;) {
     int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
+    struct rusage usage = {};
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid && peakKilobytes != nullptr)
+      *peakKilobytes = usage.ru_maxrss;
     if (done == pid) {
       if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -744,13 +749,13 @@ Program::~Program() {
 bool Program::Running() {
   if (pid_ <= 0 || exitCode_)
     return false;
-  exitCode_ = WaitForChild(pid_, 0);
+  exitCode_ = WaitForChild(pid_, 0, &peakKilobytes_);
   return !exitCode_;
 }
 
 std::optional<int> Program::WaitForExit(double seconds) {
   if (pid_ > 0 && !exitCode_)
-    exitCode_ = WaitForChild(pid_, seconds);
+    exitCode_ = WaitForChild(pid_, seconds, &peakKilobytes_);
   return exitCode_;
 }
 
@@ -762,7 +767,7 @@ void Program::Kill() {
   // ignores SIGTERM. Killing the group after the program ended still ends a box it left behind.
   KillGroup(pid_, SIGKILL);
   if (!exitCode_)
-    exitCode_ = WaitForChild(pid_, 5);
+    exitCode_ = WaitForChild(pid_, 5, &peakKilobytes_);
 }
 
 std::string Program::Stdout() const { return ReadFile(directory_ + "/stdout.txt"); }

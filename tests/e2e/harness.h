@@ -51,7 +51,8 @@
 //                                    there instead. Or options.executable (an installed korvale) in a
 //                                    fresh directory without data/. options.environment adds
 //                                    variables. Running(), WaitForExit(seconds) -> exit code (128 +
-//                                    signal when killed), Kill(), Stdout(), Stderr().
+//                                    signal when killed), Kill(), Stdout(), Stderr(); once it has
+//                                    ended, PeakResidentKilobytes() (its own peak resident memory).
 //                                    options.recordTurns runs the viewer with the camera's cursor
 //                                    recorded (turn_recorder.cpp); Turned() sums the pixels of cursor
 //                                    offset its passes turned by, each 0.005 radian (as tangent).
@@ -360,10 +361,13 @@ public:
   // Waits until the recorded turns sum to (dx, dy) and stay there while more passes run: nothing
   // lost, nothing counted twice, no snap back. Empty when they do, else what was seen.
   std::string SettlesAtTurn(long dx, long dy, double seconds = 15);
+  // The program's peak resident set, once it has ended and been waited for; 0 before.
+  long PeakResidentKilobytes() const { return peakKilobytes_; }
 
 private:
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
+  long peakKilobytes_ = 0;
   bool groupKilled_ = false;
   std::string directory_;
   std::string error_;
