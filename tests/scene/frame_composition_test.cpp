@@ -2,15 +2,14 @@
 // top view, the frame rate and the text over it, read back from the screen.
 #include "scene/frame.h"
 
-#include "app/settings.h"
 #include "camera/camera.h"
 #include "core/key_state.h"
 #include "core/keys.h"
+#include "core/program_state.h"
 #include "glyph_grid.h"
 #include "platform/scripted/scripted.h"
 #include "scene/frame_timer.h"
-#include "scene/scene.h"
-#include "scene_fixtures.h"
+#include "scene_start.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
@@ -31,31 +30,21 @@ struct Pixel {
   int r, g, b;
 };
 
-class FrameCompositionTest : public ::testing::Test {
+class FrameCompositionTest : public fixtures::SceneStartTest {
 protected:
+  // Level ground of class 1 (sand) everywhere.
+  FrameCompositionTest()
+      : SceneStartTest({kWidth, kHeight, [](int, int) { return 120; }, glyphs::WriteSheet}) {}
+
   void SetUp() override {
-    ASSERT_TRUE(gl.Ok()) << gl.Error();
-    ASSERT_TRUE(work.Ok());
-    scripted::Reset();
-    ASSERT_TRUE(gl.MakeCurrent());
-    ResetProgramState();
-    DisplaySettings.width = kWidth;
-    DisplaySettings.height = kHeight;
-    ASSERT_TRUE(fixtures::WriteTextures());
-    ASSERT_TRUE(glyphs::WriteSheet("data/font.bmp"));
-    // Level ground of class 1 (sand) everywhere.
-    ASSERT_TRUE(fixtures::WriteHeightMap([](int, int) { return 120; }));
-    ASSERT_TRUE(InitScene());
-    ResizeView(kWidth, kHeight);
+    SceneStartTest::SetUp();
+    if (HasFatalFailure())
+      return;
     // A black sky, so that the text over it reads back.
     glClearColor(0, 0, 0, 0);
     // 64 ticks a second, one tick a frame: a rate of exactly 64.
     scripted::SetPerformanceFrequency(64);
     frameTimer = FrameTimer();
-  }
-  void TearDown() override {
-    ReleaseScene();
-    ResetProgramState();
   }
 
   // One frame of the main loop, ticks of the clock after the previous one.
@@ -111,8 +100,6 @@ protected:
     return {screen.text.begin(), screen.text.begin() + 3};
   }
 
-  HeadlessGlContext &gl = fixtures::ProcessContext(kWidth, kHeight);
-  fixtures::WorkDirectory work;
   std::int64_t count_ = 0;
 };
 
