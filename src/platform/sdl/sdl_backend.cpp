@@ -29,9 +29,9 @@
 // Window events: SDL_WINDOWEVENT_SIZE_CHANGED -> WM_SIZE; MINIMIZED -> WM_SIZE(SIZE_MINIMIZED) and
 //   WM_ACTIVATE(WA_INACTIVE, minimised); RESTORED -> WM_SIZE and WM_ACTIVATE(WA_ACTIVE);
 //   FOCUS_GAINED / FOCUS_LOST -> WM_ACTIVATE with WM_SETFOCUS / WM_KILLFOCUS; CLOSE (the window
-//   manager's WM_DELETE_WINDOW) -> WM_CLOSE posted. SDL_QUIT (SIGINT, SIGTERM) -> WM_CLOSE posted to
-//   every window. DefWindowProcA destroys the window on WM_CLOSE, turns Alt+F4 into WM_CLOSE and
-//   returns 0 for everything else.
+//   manager's WM_DELETE_WINDOW) -> WM_CLOSE posted. SDL_QUIT (SDL's own quit request; signals do
+//   not make one, see below) -> WM_CLOSE posted to every window. DefWindowProcA destroys the window on
+//   WM_CLOSE, turns Alt+F4 into WM_CLOSE and returns 0 for everything else.
 // Classes: RegisterClassExA / UnregisterClassA keep a list of (name, instance) pairs, names
 //   compared without case.
 // Windows: CreateWindowExA creates a hidden SDL_WINDOW_OPENGL window of the given size and
