@@ -7,7 +7,8 @@ SANITIZE_DIR ?= build-sanitize
 WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build bootstrap sanitize bench package uninstall format clean windows test-windows
+.PHONY: run test build bootstrap sanitize bench package uninstall format clean windows windows-package \
+  test-windows
 
 run: build
 	./$(BUILD_DIR)/korvale
@@ -41,9 +42,15 @@ windows:
 	cmake --preset windows -B $(WINDOWS_DIR)
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 
+# The Windows release in $(WINDOWS_DIR)/package: the installer korvale-VERSION-x64.msi (wixl) and
+# korvale-VERSION-windows-x64.zip, each with the stripped korvale.exe, data/ and the licences.
+windows-package: windows
+	cmake --build $(WINDOWS_DIR) --target windows-package
+
 # The portable unit tests under Wine, then the end-to-end tests of korvale.exe under Wine on a
-# private Xvfb (driven from the Linux build's test programs), all in one fresh Wine prefix.
-test-windows: windows build
+# private Xvfb (driven from the Linux build's test programs), the installer's among them, all in
+# one fresh Wine prefix.
+test-windows: windows-package build
 	tools/test-windows $(WINDOWS_DIR) $(BUILD_DIR) $(JOBS)
 
 bench: build

@@ -99,8 +99,6 @@ foreach(size IN LISTS korvale_icon_sizes)
   install(FILES ${KORVALE_PACKAGING_OUT}/icons/${size}x${size}/korvale.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-# The start view, as the AppStream metadata shows it (docs/screenshots/take.sh takes it).
-install(FILES docs/screenshots/start.png DESTINATION ${KORVALE_SHARE_DIR}/screenshots)
 install(FILES ${korvale_compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The Debian package's own tools install the copyright file and the changelog (KORVALE_INSTALL_DOCS
 # off in debian/rules).

@@ -6,6 +6,8 @@
 # src/platform/) is its own: only its files include its headers, so no backend reaches into
 # another and the pieces they share reach into none.
 
+include(${CMAKE_CURRENT_LIST_DIR}/quoted-includes.cmake)
+
 # From the bottom up. tests/, bench/, tools/ and fuzz/ may include any of them.
 set(layers formats platform core visibility terrain camera scene app)
 
@@ -29,21 +31,11 @@ foreach(source IN LISTS sources)
     continue()
   endif()
 
-  # One list item per line. Semicolons, brackets and backslashes would split or join CMake list
-  # items, so they are masked first; include lines never need them.
-  file(READ ${SOURCE_DIR}/${source} text)
-  string(REPLACE "\\" "/" text "${text}")
-  string(REPLACE ";" "," text "${text}")
-  string(REPLACE "[" "(" text "${text}")
-  string(REPLACE "]" ")" text "${text}")
-  string(REPLACE "\n" ";" text "${text}")
-  set(number 0)
-  foreach(line IN LISTS text)
-    math(EXPR number "${number} + 1")
-    if(NOT line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\"")
-      continue()
-    endif()
-    set(target ${CMAKE_MATCH_1})
+  korvale_quoted_includes(${SOURCE_DIR}/${source} includes)
+  foreach(entry IN LISTS includes)
+    string(REGEX MATCH "^([0-9]+):(.*)$" entry "${entry}")
+    set(number ${CMAKE_MATCH_1})
+    set(target ${CMAKE_MATCH_2})
     if(NOT target MATCHES "^([^/]+)/")
       message(SEND_ERROR "${source}:${number}: \"${target}\" names no folder; write it from src/")
       math(EXPR faults "${faults} + 1")

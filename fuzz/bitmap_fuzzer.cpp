@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (image == nullptr)
     return 0;
   if (image->width <= 0 || image->height <= 0 || image->pixels == nullptr ||
-      std::int64_t{image->width} * image->height > (std::int64_t{1} << 26))
+      image->width > kDefaultLargestBitmapSide || image->height > kDefaultLargestBitmapSide ||
+      std::int64_t{image->width} * image->height > kLargestBitmapPixels)
     std::abort();
   // Reading every byte lets AddressSanitizer catch a block shorter than the record says.
   const std::size_t bytes = std::size_t(image->width) * image->height * 3;

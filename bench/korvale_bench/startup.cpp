@@ -135,8 +135,8 @@ std::string CheckRequest(const StartupBenchRequest &request) {
   for (const std::string *program : {&request.viewerPath, &request.floorPath})
     if (!IsRegularFile(*program) || access(program->c_str(), X_OK) != 0)
       // The start-up programs live in the build tree only; an installed bench has none to run.
-      return "--startup needs korvale's build tree: no program at " +
-             (program->empty() ? std::string("(none given)") : *program) +
+      return "--startup needs korvale's build tree: " +
+             (program->empty() ? std::string("this program is in none") : "no program at " + *program) +
              " (run the korvale-bench that make bench builds there)";
   for (const char *name : kDataFiles)
     if (!IsRegularFile(std::string("data/") + name))
@@ -578,8 +578,35 @@ StartupInterval MedianInterval(const std::vector<double> &samples, std::uint64_t
   return interval;
 }
 
+namespace {
+
+// The build tree that holds the running program: the nearest of its folders, upwards, with a
+// CMakeCache.txt (korvale-bench stands at its top, the test programs deeper). Empty for an installed
+// program, which has none.
+fs::path BuildTreeOfThisProgram() {
+  std::error_code failed;
+  const fs::path self = fs::read_symlink("/proc/self/exe", failed);
+  if (failed)
+    return {};
+  for (fs::path folder = self.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (fs::is_regular_file(folder / "CMakeCache.txt", failed))
+      return folder;
+    if (folder == folder.root_path())
+      break;
+  }
+  return {};
+}
+
+} // namespace
+
 StartupBenchRequest DefaultStartupBenchRequest() {
-  return {10, "", KORVALE_STARTUP_VIEWER, KORVALE_STARTUP_FLOOR, stdout, stderr};
+  // The two programs' places within the build tree, so that no path of the machine that built the
+  // bench is compiled into it.
+  const fs::path tree = BuildTreeOfThisProgram();
+  const auto inTree = [&tree](const char *relative) {
+    return tree.empty() ? std::string() : (tree / relative).string();
+  };
+  return {10, "", inTree(KORVALE_STARTUP_VIEWER), inTree(KORVALE_STARTUP_FLOOR), stdout, stderr};
 }
 
 int RunStartupBench(const StartupBenchRequest &request) {

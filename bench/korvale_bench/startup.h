@@ -19,7 +19,8 @@ struct StartupBenchRequest {
   std::FILE *err;         // Progress and messages.
 };
 
-// The two programs as this build tree made them, 10 rounds, no JSON, stdout and stderr.
+// The two programs in the build tree of the running program (empty paths for an installed one,
+// which has none), 10 rounds, no JSON, stdout and stderr.
 StartupBenchRequest DefaultStartupBenchRequest();
 
 // Status 0 when every run reached its first frame and the files were written; 2 for bad input

@@ -1,6 +1,7 @@
 #include "app/app_window.h"
 
 #include "app/main_loop.h"
+#include "camera/camera.h"
 #include "core/program_state.h"
 #include "core/startup_phases.h"
 #include "scene/scene.h"
@@ -227,6 +228,7 @@ bool DestroyingAppWindow() { return windowRecord.destroying; }
 
 void DestroyAppWindow() {
   ReleaseScene();
+  ReleaseCursor();
   ShowCursor(TRUE);
   if (DisplaySettings.fullscreen)
     ChangeDisplaySettingsA(nullptr, 0);

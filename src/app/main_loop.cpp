@@ -3,6 +3,7 @@
 
 #include "app/app_window.h"
 #include "app/settings.h"
+#include "camera/camera.h"
 #include "core/input_focus.h"
 #include "core/key_state.h"
 #include "core/keys.h"
@@ -30,6 +31,12 @@ void ReleaseKeysOnFocusLoss() {
     ReleaseHeldKeys();
 }
 
+// Activation and minimising decide whether the cursor is held; a hold that ended lets it go.
+void FollowCursorHold() {
+  if (!CursorHeld())
+    ReleaseCursor();
+}
+
 } // namespace
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -38,11 +45,13 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     // SIZE_MAXSHOW and SIZE_MAXHIDE tell of another window.
     if (wParam == SIZE_RESTORED || wParam == SIZE_MINIMIZED || wParam == SIZE_MAXIMIZED)
       RecordWindowMinimised(wParam == SIZE_MINIMIZED);
+    FollowCursorHold();
     ResizeView(LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam)));
     return 0;
   case WM_ACTIVATE:
     windowActive = HIWORD(wParam) == 0;
     RecordWindowActivation(LOWORD(wParam) != WA_INACTIVE, HIWORD(wParam) != 0);
+    FollowCursorHold();
     if (LOWORD(wParam) == WA_INACTIVE)
       ReleaseKeysOnFocusLoss();
     return 0;
@@ -54,18 +63,22 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     PostQuitMessage(0);
     return 0;
   case WM_KEYDOWN:
+    // Keys reach only the window with the keyboard, buttons only the one under the pointer.
+    RecordUserInput();
     RecordKeyDown(wParam, (lParam & kWasDown) == 0);
     return 0;
   case WM_KEYUP:
     RecordKeyUp(wParam);
     return 0;
   case WM_LBUTTONDOWN:
+    RecordUserInput();
     RecordKeyDown(VK_LBUTTON, true);
     return 0;
   case WM_LBUTTONUP:
     RecordKeyUp(VK_LBUTTON);
     return 0;
   case WM_RBUTTONDOWN:
+    RecordUserInput();
     RecordKeyDown(VK_RBUTTON, true);
     return 0;
   case WM_RBUTTONUP:

@@ -41,9 +41,70 @@ bool Inside(const POINT &point, const RECT &rect) {
 
 POINT Middle(const RECT &rect) { return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2}; }
 
+bool Within(const RECT &inner, const RECT &outer) {
+  return inner.left < inner.right && inner.top < inner.bottom && inner.left >= outer.left &&
+         inner.top >= outer.top && inner.right <= outer.right && inner.bottom <= outer.bottom;
+}
+
+// The active window's client area in screen pixels.
+bool ActiveClientArea(RECT *area) {
+  HWND window = GetActiveWindow();
+  RECT client = {0, 0, 0, 0};
+  POINT origin = {0, 0};
+  if (window == nullptr || !GetClientRect(window, &client) || !ClientToScreen(window, &origin))
+    return false;
+  *area = {origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+  return true;
+}
+
+// The hold where the system confines the cursor: whether it is kept inside the window (the area the
+// program asked for, and the part of it the system holds the cursor in: the area as far as it lies
+// on the screen), and whether the next pass only puts it at the hold point.
+struct CursorHold {
+  bool confined = false;
+  RECT asked = {0, 0, 0, 0};
+  RECT held = {0, 0, 0, 0};
+  bool beginning = false;
+};
+CursorHold cursorHold;
+
+bool Same(const RECT &a, const RECT &b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The hold's confinement in this pass: kept, let go by the system, or not (yet) in place.
+enum class Confinement { kKept, kLetGo, kNotInPlace };
+
+// Keeps the cursor inside the active window's client area, asked anew when the area moved or the
+// hold begins. Just after a restore the window may not be in its place yet, and the system refuses
+// the area.
+Confinement Confine() {
+  RECT area;
+  RECT now = {0, 0, 0, 0};
+  if (cursorHold.confined && (!cursorConfinement.confinement(&now) || !Same(now, cursorHold.held)))
+    return Confinement::kLetGo;
+  if (!ActiveClientArea(&area))
+    return Confinement::kNotInPlace;
+  if (cursorHold.confined && Same(area, cursorHold.asked))
+    return Confinement::kKept;
+  cursorHold.confined = false;
+  cursorConfinement.confine(&area);
+  if (!cursorConfinement.confinement(&now) || !Within(now, area))
+    return Confinement::kNotInPlace;
+  cursorHold = {true, area, now, true};
+  return Confinement::kKept;
+}
+
 } // namespace
 
 CursorSource cameraCursor = {GetCursorPos, SetCursorPos};
+
+#if defined(_WIN32) && !defined(KORVALE_OWN_WINAPI)
+// Windows keeps the cursor inside the window only while it is clipped there.
+CursorConfinement cursorConfinement = {ClipCursor, GetClipCursor};
+#else
+CursorConfinement cursorConfinement = {nullptr, nullptr};
+#endif
 
 POINT CursorHoldPoint() {
   const POINT configured = {DisplaySettings.width / 2, DisplaySettings.height / 2};
@@ -52,17 +113,61 @@ POINT CursorHoldPoint() {
   if (screen.right <= 0 || screen.bottom <= 0 || Inside(configured, screen))
     return configured;
 
-  HWND window = GetActiveWindow();
-  RECT client = {0, 0, 0, 0};
-  POINT origin = {0, 0};
-  if (window != nullptr && GetClientRect(window, &client) && ClientToScreen(window, &origin)) {
-    const RECT visible = {std::max(origin.x, screen.left), std::max(origin.y, screen.top),
-                          std::min(origin.x + client.right, screen.right),
-                          std::min(origin.y + client.bottom, screen.bottom)};
+  RECT client;
+  if (ActiveClientArea(&client)) {
+    const RECT visible = {std::max(client.left, screen.left), std::max(client.top, screen.top),
+                          std::min(client.right, screen.right), std::min(client.bottom, screen.bottom)};
     if (visible.left < visible.right && visible.top < visible.bottom)
       return Middle(visible);
   }
   return Middle(screen);
+}
+
+POINT TakeCursorOffset() {
+  if (!CursorHeld())
+    return {0, 0};
+  if (TakeCursorHoldResumed())
+    cursorHold.beginning = true;
+  POINT hold = CursorHoldPoint();
+  if (cursorConfinement.confine != nullptr && cursorConfinement.confinement != nullptr) {
+    switch (Confine()) {
+    case Confinement::kLetGo:
+      // Kept inside until now and let go without a word to the window: the user went elsewhere.
+      cursorHold = CursorHold();
+      RecordCursorLetGo();
+      return {0, 0};
+    case Confinement::kNotInPlace:
+      return {0, 0};
+    case Confinement::kKept:
+      break;
+    }
+    // Held outside the area, the cursor would stand at its edge and read as a turn every pass.
+    if (!Inside(hold, cursorHold.held))
+      hold = Middle(cursorHold.held);
+    // Wine moves the real pointer only when its own record of the position changes, and that
+    // record may hold the point already while the pointer is elsewhere: a step beside the point
+    // first makes the move real.
+    if (cursorHold.beginning)
+      cameraCursor.setPosition(hold.x + 1, hold.y);
+  }
+  if (cursorHold.beginning) {
+    cursorHold.beginning = false;
+    cameraCursor.setPosition(hold.x, hold.y);
+    return {0, 0};
+  }
+  POINT cursor = hold;
+  if (!cameraCursor.getPosition(&cursor))
+    cursor = hold;
+  cameraCursor.setPosition(hold.x, hold.y);
+  return {cursor.x - hold.x, cursor.y - hold.y};
+}
+
+void ReleaseCursor() {
+  RECT now;
+  if (cursorHold.confined && cursorConfinement.confine != nullptr && cursorConfinement.confinement(&now) &&
+      Same(now, cursorHold.held))
+    cursorConfinement.confine(nullptr);
+  cursorHold = CursorHold();
 }
 
 Camera::Camera() {

@@ -50,3 +50,22 @@ struct CursorSource {
   BOOL (*setPosition)(int x, int y);
 };
 extern CursorSource cameraCursor;
+
+// Where the system keeps the cursor inside the window only while told to: the Windows build's
+// ClipCursor and GetClipCursor, in screen pixels (a null area lets it go). Null elsewhere: the SDL
+// backend holds the pointer in the window by itself.
+struct CursorConfinement {
+  BOOL (*confine)(const RECT *area);
+  BOOL (*confinement)(RECT *area);
+};
+extern CursorConfinement cursorConfinement;
+
+// One pass of the mouse: the cursor's offset from the hold point in screen pixels (y down), the
+// cursor put back there. (0, 0) while the cursor is not held, and in the pass in which the hold
+// begins, which puts the cursor at the point first. Where the system confines the cursor, the hold
+// keeps it inside the active window's client area and begins once it is in place there.
+POINT TakeCursorOffset();
+
+// Lets the cursor go from the window's client area, when the hold ends (focus lost, minimised,
+// teardown); a confinement that is no longer the program's own is left alone.
+void ReleaseCursor();

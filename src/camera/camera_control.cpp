@@ -1,7 +1,6 @@
 // The main camera driven by KeyState and the mouse, once per frame.
 #include "camera/camera.h"
 
-#include "core/input_focus.h"
 #include "core/key_state.h"
 #include "core/keys.h"
 #include "platform/winapi.h"
@@ -42,17 +41,9 @@ void Camera::HandleInput(float framesPerSecond) {
   // The cursor is held at a fixed screen point; its offset from there is this pass's turn. Only
   // while the window has the user's input: otherwise the cursor is theirs to move elsewhere, and
   // the first pass after they come back puts it at the point before reading anything.
-  float yaw = 0.0f;
-  float down = 0.0f;
-  if (CursorHeld()) {
-    const POINT hold = CursorHoldPoint();
-    POINT cursor = hold;
-    if (!TakeCursorHoldResumed() && !cameraCursor.getPosition(&cursor))
-      cursor = hold;
-    cameraCursor.setPosition(hold.x, hold.y);
-    yaw = static_cast<float>(cursor.x - hold.x) * kMouseTurn;
-    down = static_cast<float>(cursor.y - hold.y) * kMouseTurn; // Screen y grows downward.
-  }
+  const POINT offset = TakeCursorOffset();
+  float yaw = static_cast<float>(offset.x) * kMouseTurn;
+  float down = static_cast<float>(offset.y) * kMouseTurn; // Screen y grows downward.
 
   const float keyTurn = kKeyTurn * speed;
   if (Held(VK_NEXT))

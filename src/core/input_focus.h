@@ -8,6 +8,13 @@ void RecordWindowActivation(bool active, bool minimised);
 // WM_SIZE: SIZE_MINIMIZED, or another kind that shows the window again.
 void RecordWindowMinimised(bool minimised);
 
+// The system let go of the cursor that the window kept inside its client area, and told the window
+// nothing (Wine without a window manager, when another window takes the focus): the user is
+// elsewhere, so every held key is released and the hold waits until they are back.
+void RecordCursorLetGo();
+// A key pressed or a mouse button pressed in the window: the user is back, if the cursor was let go.
+void RecordUserInput();
+
 // The cursor is held at its screen point and read for turns only while this is true.
 bool CursorHeld();
 

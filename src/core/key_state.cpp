@@ -9,9 +9,13 @@ namespace {
 // Entries pressed since the last pass read the table, and those of them released again meanwhile.
 unsigned char pressedUnseen[sizeof KeyState] = {};
 unsigned char releaseHeldBack[sizeof KeyState] = {};
+// Entries whose reader left them for a later pass: ApplyHeldBackReleases passes them by once.
+unsigned char keptForLater[sizeof KeyState] = {};
 // The order of the presses since the last pass: 0 for none, then 1, 2, ...
 unsigned pressOrder[sizeof KeyState] = {};
 unsigned pressesSincePass = 0;
+
+bool InTable(int first, int last) { return first >= 0 && last < static_cast<int>(sizeof KeyState); }
 
 } // namespace
 
@@ -45,28 +49,43 @@ void ReleaseHeldKeys() {
 
 void ApplyHeldBackReleases() {
   for (unsigned entry = 0; entry < sizeof KeyState; ++entry) {
+    pressOrder[entry] = 0;
+    if (keptForLater[entry]) {
+      keptForLater[entry] = 0;
+      continue;
+    }
     if (releaseHeldBack[entry])
       KeyState[entry] = 0;
     releaseHeldBack[entry] = 0;
     pressedUnseen[entry] = 0;
-    pressOrder[entry] = 0;
   }
   pressesSincePass = 0;
 }
 
-int LatestPressAmongTaps(int first, int last) {
-  if (first < 0 || last >= static_cast<int>(sizeof KeyState))
+bool AnyDown(int first, int last) {
+  if (!InTable(first, last))
+    return false;
+  for (int entry = first; entry <= last; ++entry)
+    if (KeyState[entry] != 0 && !releaseHeldBack[entry])
+      return true;
+  return false;
+}
+
+int LatestTap(int first, int last) {
+  if (!InTable(first, last))
     return -1;
-  bool tapped = false;
   int latest = -1;
   for (int entry = first; entry <= last; ++entry) {
-    if (!pressedUnseen[entry])
-      continue;
-    tapped = tapped || releaseHeldBack[entry] != 0;
-    if (latest < 0 || pressOrder[entry] > pressOrder[latest])
+    if (releaseHeldBack[entry] && KeyState[entry] != 0 &&
+        (latest < 0 || pressOrder[entry] > pressOrder[latest]))
       latest = entry;
   }
-  return tapped ? latest : -1;
+  return latest;
+}
+
+void KeepForLaterPass(int entry) {
+  if (InTable(entry, entry) && KeyState[entry] != 0)
+    keptForLater[entry] = 1;
 }
 
 void ResetKeyLatch() {
@@ -74,6 +93,7 @@ void ResetKeyLatch() {
     releaseHeldBack[entry] = 0;
     pressedUnseen[entry] = 0;
     pressOrder[entry] = 0;
+    keptForLater[entry] = 0;
   }
   pressesSincePass = 0;
 }

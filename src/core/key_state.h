@@ -46,11 +46,17 @@ void ReleaseHeldKeys();
 // releases held back for it.
 void ApplyHeldBackReleases();
 
-// Keys that reach one pass only through the latch (pressed and released since the last pass) were
-// chosen in an order that the table alone does not show. Among the entries first..last pressed
-// since the last pass, the one pressed last, when at least one of them has been released again;
-// -1 otherwise (keys merely held down, or nothing new).
-int LatestPressAmongTaps(int first, int last);
+// True when one of the entries first..last is down now: set, and not only by the latch keeping a
+// tap (pressed and released since the last pass) for this pass.
+bool AnyDown(int first, int last);
+
+// Taps that one pass sees together were made in an order that the table alone does not show: among
+// the entries first..last tapped since the last pass, the one pressed last; -1 when none was.
+int LatestTap(int first, int last);
+
+// A press that its reader leaves for a later pass: a tap's release held back for it waits until
+// the entry has been taken, instead of being applied after this pass.
+void KeepForLaterPass(int entry);
 
 // Forgets every press and held-back release; KeyState itself is left as it is.
 void ResetKeyLatch();

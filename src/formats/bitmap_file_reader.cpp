@@ -4,9 +4,10 @@
 // picture. It takes the core, info and later headers; 1, 4 and 8 bits with a palette, run-length
 // coded 4 and 8 bits, 16 and 32 bits with or without bit fields, 24 bits; bottom-up or top-down.
 // It refuses a cut file, a depth or coding that does not exist (2 bits, bit fields at 24 bits,
-// run-length codes at another depth or top-down), pixels past the end of the file, codes past the
-// picture, a palette index past the palette and bit fields that overlap; a header that claims more
-// pixels than the file can hold is refused before the picture is allocated.
+// run-length codes at another depth or top-down), pixels past the end of the file, codes that paint
+// past the picture, a palette index past the palette and bit fields that overlap; a picture larger
+// than the program takes (bitmap_reader.h), or a header that claims more pixels than the file can
+// hold, is refused before the picture is allocated.
 #include "formats/bitmap_reader.h"
 
 #include "formats/bitmap_header.h"
@@ -97,6 +98,10 @@ public:
       count -= step;
     }
     return true;
+  }
+  // Bytes still to come.
+  std::int64_t Left() const {
+    return static_cast<std::int64_t>(block_.size() - at_) + (source_.Size() - next_);
   }
   bool Skip(std::size_t count) {
     unsigned char ignored[4];
@@ -302,10 +307,13 @@ bool DecodeRows(Source &source, const Picture &picture, unsigned char *pixels) {
 }
 
 // Run-length coded 8 or 4 bits: runs, absolute stretches, end of line, delta and end of picture.
-// Pixels the code skips keep palette entry 0, as a file that jumps over them means. A code that
-// runs off the file or off the picture, an index past the palette, or codes longer than any coder
-// writes for the picture (two bytes a pixel, and an end of line a row) give nothing. Without
-// pixels the codes are only checked, so that the picture is allocated only for a good file.
+// Pixels the code skips keep palette entry 0, as a file that jumps over them means. The picture
+// ends at its end-of-picture code, as writers also end it: with an end of line after the last row,
+// or with the codes simply stopping once the last row is reached. A code that would paint off the
+// picture, codes that stop before the last row (a cut file), a code cut short, an index past the
+// palette, or codes longer than any coder writes for the picture (two bytes a pixel, and an end of
+// line a row) give nothing. Without pixels the codes are only checked, so that the picture is
+// allocated only for a good file.
 bool DecodeRunLength(Source &source, const Picture &picture, unsigned char *pixels) {
   const int width = picture.width, height = picture.height;
   if (!PutIndex(picture, 0, nullptr))
@@ -333,6 +341,8 @@ bool DecodeRunLength(Source &source, const Picture &picture, unsigned char *pixe
   unsigned char stretch[256];
   while (true) {
     unsigned char pair[2];
+    if (cursor.Left() < 2)
+      return y >= height - 1;
     if (!take(pair, 2))
       return false;
     const unsigned count = pair[0], code = pair[1];
@@ -342,11 +352,10 @@ bool DecodeRunLength(Source &source, const Picture &picture, unsigned char *pixe
           return false;
     } else if (code == 0) {
       x = 0;
-      ++y;
+      if (++y >= height)
+        return true;
     } else if (code == 1) {
-      // Codes that end before the last row hold less than the header claims: a file of a few bytes
-      // could otherwise stand for a picture of 2^26 pixels.
-      return y >= height - 1;
+      return true;
     } else if (code == 2) {
       unsigned char delta[2];
       if (!take(delta, 2))
@@ -369,11 +378,11 @@ bool DecodeRunLength(Source &source, const Picture &picture, unsigned char *pixe
 
 BitmapAllocator pictureAllocator = std::malloc;
 
-RgbImage *Decode(Source &source) {
+RgbImage *Decode(Source &source, int largestSide, bool *tooLarge) {
   std::vector<unsigned char> head(
       static_cast<std::size_t>(std::min<std::int64_t>(source.Size(), kHeadBytes)));
   if (head.empty() || !source.Read(0, head.data(), head.size()) ||
-      !BitmapHeaderReadable(head.data(), head.size()))
+      !BitmapHeaderReadable(head.data(), head.size(), largestSide, tooLarge))
     return nullptr;
   Picture picture;
   if (!ReadHeaders(head, source.Size(), picture))
@@ -401,9 +410,9 @@ RgbImage *Decode(Source &source) {
 }
 
 // A failed allocation inside the reader is a file that cannot be read, never an exception out of it.
-RgbImage *DecodeCatching(Source &source) {
+RgbImage *DecodeCatching(Source &source, int largestSide, bool *tooLarge = nullptr) {
   try {
-    return Decode(source);
+    return Decode(source, largestSide, tooLarge);
   } catch (...) {
     return nullptr;
   }
@@ -417,14 +426,14 @@ BitmapAllocator InstallBitmapAllocator(BitmapAllocator allocate) {
   return replaced;
 }
 
-RgbImage *DecodeBitmapImage(const void *bytes, std::size_t size) {
+RgbImage *DecodeBitmapImage(const void *bytes, std::size_t size, int largestSide) {
   if (bytes == nullptr)
     return nullptr;
   MemorySource source(static_cast<const unsigned char *>(bytes), size);
-  return DecodeCatching(source);
+  return DecodeCatching(source, largestSide);
 }
 
-RgbImage *ReadBitmapImage(const char *path) {
+RgbImage *ReadBitmapImage(const char *path, int largestSide) {
   if (path == nullptr)
     return nullptr;
   // A FIFO or a device in place of the image would block the open for good; only a regular file is
@@ -435,9 +444,14 @@ RgbImage *ReadBitmapImage(const char *path) {
     return nullptr;
   }
   FileSource source(opened.file, opened.size);
-  RgbImage *image = DecodeCatching(source);
+  bool tooLarge = false;
+  RgbImage *image = DecodeCatching(source, largestSide, &tooLarge);
   std::fclose(opened.file);
-  if (image == nullptr)
+  if (image == nullptr && tooLarge)
+    std::fprintf(stderr, "korvale: %s: larger than this program takes (%d pixels a side, %d x %d in all)\n",
+                 path, largestSide > 0 ? largestSide : kDefaultLargestBitmapSide, kLargestBitmapSquare,
+                 kLargestBitmapSquare);
+  else if (image == nullptr)
     std::fprintf(stderr, "korvale: %s: not a BMP image this program can read\n", path);
   return image;
 }

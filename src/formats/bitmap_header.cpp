@@ -1,16 +1,11 @@
 #include "formats/bitmap_header.h"
 
+#include "formats/bitmap_reader.h"
 #include "formats/little_endian.h"
 
 #include <cstdint>
 
 namespace {
-
-// The largest picture the program takes: 16384 pixels a side is the largest texture side the GL
-// drivers offer and far beyond what the program loads; 2^26 pixels keep the decoded image within
-// 200 MB. (Whether the file holds that many pixels is checked later, before the allocation.)
-constexpr std::int64_t kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 26;
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kCoreProbeSize = kFileHeaderSize + 12;
@@ -27,7 +22,7 @@ bool DecodableCompression(std::uint32_t compression) { return compression <= 3; 
 
 } // namespace
 
-bool BitmapHeaderReadable(const unsigned char *probe, std::size_t length) {
+bool BitmapHeaderReadable(const unsigned char *probe, std::size_t length, int largestSide, bool *tooLarge) {
   if (length < kCoreProbeSize)
     return false;
   if (probe[0] != 'B' || probe[1] != 'M')
@@ -52,5 +47,13 @@ bool BitmapHeaderReadable(const unsigned char *probe, std::size_t length) {
     if (height < 0)
       height = -height;
   }
-  return width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide && width * height <= kMaxPixels;
+  if (width <= 0 || height <= 0)
+    return false;
+  // Whether the file holds that many pixels is checked later, before the allocation.
+  const std::int64_t side = largestSide > 0 ? largestSide : kDefaultLargestBitmapSide;
+  if (width <= side && height <= side && width * height <= kLargestBitmapPixels)
+    return true;
+  if (tooLarge != nullptr)
+    *tooLarge = true;
+  return false;
 }

@@ -8,5 +8,8 @@
 constexpr std::size_t kBitmapProbeSize = 14 + 20;
 
 // Whether the first `length` bytes of a file (at most kBitmapProbeSize are looked at) start a BMP
-// that the decoder reads correctly and whose size is sane.
-bool BitmapHeaderReadable(const unsigned char *probe, std::size_t length);
+// that the decoder reads correctly and whose picture it takes: no side longer than largestSide, at
+// most kLargestBitmapPixels in all (bitmap_reader.h). A readable header of a larger picture also
+// sets *tooLarge, when given.
+bool BitmapHeaderReadable(const unsigned char *probe, std::size_t length, int largestSide,
+                          bool *tooLarge = nullptr);

@@ -5,7 +5,6 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#endif
 
 namespace {
 
@@ -19,6 +18,7 @@ constexpr int kTrimThreshold = 1 << 30;
 constexpr int kMmapThreshold = 32 << 20;
 
 } // namespace
+#endif
 
 void KeepHeapResident() {
 #if defined(__GLIBC__)

@@ -1,7 +1,6 @@
 #include "platform/termination.h"
 
 #include <csignal>
-#include <initializer_list>
 
 #ifdef __linux__
 #include <pthread.h>
@@ -20,6 +19,14 @@ volatile std::sig_atomic_t *terminationFlag = &ownFlag;
 extern "C" void OnTerminationSignal(int) { *terminationFlag = 1; }
 
 #ifdef __linux__
+// The signals that end the program, and how the program found each at its start: one ignored then
+// (nohup, or a parent that wants it ignored) is left ignored, here and in every child.
+struct TerminationSignal {
+  int number;
+  bool ignoredAtStart;
+};
+TerminationSignal terminationSignals[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}};
+
 // A signal whose default action is to ignore it, so that a program the child goes on to execute
 // (whose handlers are reset) is not ended by a tick that is still on its way.
 constexpr int kWatchSignal = SIGURG;
@@ -36,18 +43,23 @@ extern "C" void OnWatchTick(int) {
     _exit(1);
 }
 
-// In every child (SDL's message box runs in one): die with the program, and end when the program is
-// asked to end, which a program blocked in the wait for the box cannot otherwise make happen. A
-// parent that died between the fork and the prctl call has already left the child to another
-// process; the check after it catches that.
+// In every child (SDL's message box runs in one, and so does the program SDL falls back to when that
+// box fails): once the program is asked to end, the child ends at once, so that nothing the program
+// starts after the signal shows a box or holds up its end. Otherwise it dies with the program, and
+// ends when the program is asked to end, which a program blocked in the wait for the box cannot
+// otherwise make happen. A parent that died between the fork and the prctl call has already left
+// the child to another process; the check after it catches that.
 extern "C" void InForkedChild() {
+  if (*terminationFlag != 0)
+    _exit(1);
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != forkingProcess)
     _exit(1);
-  struct sigaction fallback = {};
-  fallback.sa_handler = SIG_DFL;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP})
-    sigaction(signal, &fallback, nullptr);
+  struct sigaction start = {};
+  for (const TerminationSignal &signal : terminationSignals) {
+    start.sa_handler = signal.ignoredAtStart ? SIG_IGN : SIG_DFL;
+    sigaction(signal.number, &start, nullptr);
+  }
   struct sigaction watch = {};
   watch.sa_handler = OnWatchTick;
   watch.sa_flags = SA_RESTART;
@@ -85,8 +97,12 @@ void WatchTerminationSignals() {
   struct sigaction action = {};
   action.sa_handler = OnTerminationSignal;
   sigemptyset(&action.sa_mask);
-  for (int signal : {SIGTERM, SIGINT, SIGHUP})
-    sigaction(signal, &action, nullptr);
+  for (TerminationSignal &signal : terminationSignals) {
+    struct sigaction before = {};
+    signal.ignoredAtStart = sigaction(signal.number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN;
+    if (!signal.ignoredAtStart)
+      sigaction(signal.number, &action, nullptr);
+  }
   pthread_atfork(BeforeFork, nullptr, InForkedChild);
 #else
   std::signal(SIGTERM, OnTerminationSignal);

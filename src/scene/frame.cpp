@@ -24,21 +24,26 @@ void Toggle(int key, bool &flag) {
 }
 
 void ApplyModeKeys() {
-  // With both step keys set only + acts; - stays set for a later frame.
+  // With both step keys set only + acts; - stays set for a later frame, a tap of it included.
   if (TakePress(kKeyModeUp)) {
     if (drawMode != kLastDrawMode)
       ++drawMode;
+    KeepForLaterPass(kKeyModeDown);
   } else if (TakePress(kKeyModeDown)) {
     if (drawMode != 0)
       --drawMode;
   }
-  // Digits tapped so quickly that one frame sees several: the one pressed last is the user's choice.
-  const int tapped = LatestPressAmongTaps('0', '9');
-  if (tapped >= 0) {
-    drawMode = tapped - '0';
-    return;
+  // Digits tapped so quickly that one frame sees several, with none held down: the one pressed
+  // last is the user's choice.
+  if (!AnyDown('0', '9')) {
+    const int tapped = LatestTap('0', '9');
+    if (tapped >= 0) {
+      drawMode = tapped - '0';
+      return;
+    }
   }
-  // Digits are held keys: the lowest of 1..9 wins, 0 counts only alone.
+  // Digits are held keys: the lowest of 1..9 this frame sees wins, taps included; 0 counts only
+  // alone.
   for (int digit = 1; digit <= 9; ++digit) {
     if (Held('0' + digit)) {
       drawMode = digit;

@@ -29,6 +29,14 @@ void BuildMipmaps(const RgbImage &image) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 }
 
+// The longest texture side the current context takes; the reader's own bound without a context
+// (whose calls then change nothing).
+int LargestTextureSide() {
+  GLint side = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+  return side > 0 ? static_cast<int>(side) : kDefaultLargestBitmapSide;
+}
+
 } // namespace
 
 RgbImage *LoadBitmapFile(const char *path) {
@@ -41,7 +49,8 @@ RgbImage *LoadBitmapFile(const char *path) {
     return nullptr;
   }
   std::fclose(opened.file);
-  return ReadBitmapImage(path);
+  // A picture is refused before it is read when no texture could hold it.
+  return ReadBitmapImage(path, LargestTextureSide());
 }
 
 bool LoadTextures() {

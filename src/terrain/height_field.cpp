@@ -6,6 +6,7 @@
 #include "terrain/no_memory.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <new>
 
@@ -44,9 +45,10 @@ HeightField::HeightField() : samples(new (std::nothrow) unsigned char[kSampleCou
   if (opened.size != kSampleCount)
     std::fprintf(stderr, "korvale: %s has %lld bytes; %d were expected (256 x 256 samples)\n", kPath,
                  static_cast<long long>(opened.size), kSampleCount);
-  // Byte items, so that a short file leaves exactly its own bytes in front of the zeros; the count
-  // is of no interest.
-  static_cast<void>(std::fread(samples, 1, kSampleCount, file));
+  // Byte items, so that a short file leaves exactly its own bytes in front of the zeros. The count
+  // is of no interest (the size was checked above); it is kept in a name only because the C
+  // library marks fread's result as one to use, and a cast to void does not satisfy GCC.
+  [[maybe_unused]] const std::size_t bytesRead = std::fread(samples, 1, kSampleCount, file);
   std::fclose(file);
 }
 

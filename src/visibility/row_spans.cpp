@@ -404,8 +404,8 @@ void TrimRowSpans(const RowSpanArrays &spans, float radius, Vector3 position, Ve
       const int low = 2 * (column - s);
       const int high = 2 * (column + s) + 2;
       const bool shown = visible[r] != 0;
-      first[r] = shown & (low > first[r]) ? low : first[r];
-      end[r] = shown & (high < end[r]) ? high : end[r];
+      first[r] = (shown & (low > first[r])) ? low : first[r];
+      end[r] = (shown & (high < end[r])) ? high : end[r];
     }
   } else {
     for (std::int64_t r = bandLow; r <= bandHigh; ++r) {

@@ -2,6 +2,8 @@
 // caption and icon, what a failed creation releases, and a teardown that goes on past its failures.
 #include "shell_fixture.h"
 
+#include "camera/camera.h"
+
 #include <optional>
 
 namespace {
@@ -229,6 +231,18 @@ TEST_F(AppWindow, TeardownReportsEachFailedStepAndGoesOn) {
     EXPECT_EQ(deviceContext, nullptr);
     EXPECT_EQ(renderContext, nullptr);
   }
+}
+
+// Where the system confines the held cursor (the Windows build's clip, from the scripted backend
+// here), teardown lets it go: on F1 and at the end the window it kept the cursor in goes.
+TEST_F(AppWindow, TeardownLetsTheCursorsClipGo) {
+  cursorConfinement = {scripted::ClipCursor, scripted::GetClipCursor};
+  ASSERT_TRUE(CreateAppWindow("Korvale", 800, 600, 16, false));
+  TakeCursorOffset();
+  EXPECT_TRUE(scripted::CursorClipped());
+  DestroyAppWindow();
+  EXPECT_FALSE(scripted::CursorClipped());
+  cursorConfinement = {nullptr, nullptr};
 }
 
 } // namespace

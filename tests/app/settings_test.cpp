@@ -241,10 +241,13 @@ TEST(ReadSettingLine, ReadsEachLineWhole) {
 }
 
 // Lines that set nothing are named, one line each on standard error, with the file's line number;
-// the settings stay as the rules give them. Blank and comment lines are not worth a word; a file
-// with NUL bytes (UTF-16) gets one word, however many lines hold them. A UTF-8 byte-order mark is
-// no part of the first key.
+// the settings stay as the rules give them. A line is quoted only when it reads as a slip of a
+// setting; any other text is named by its number alone, so that no other file linked in place of
+// the settings is printed. Blank and comment lines are not worth a word; a file with NUL bytes
+// (UTF-16) gets one word, however many lines hold them. Three lines are named, the rest counted. A
+// UTF-8 byte-order mark is no part of the first key.
 TEST(ReadSettings, NamesTheLinesThatSetNothing) {
+  const std::string kKeys = " (the keys are width, height, colorbit and fullscreen)";
   const struct {
     const char *name;
     std::string file;
@@ -259,25 +262,37 @@ TEST(ReadSettings, NamesTheLinesThatSetNothing) {
        "width=640\r\nwidth 320\r\n",
        640,
        {"data/init.txt:2: \"width 320\" sets nothing"}},
-      {"empty key", "=640\n", 800, {"data/init.txt:1: \"=640\" sets nothing"}},
+      {"slip with a comment, shown up to the comment",
+       "widht = 800   // mine\nFullScren=n\n",
+       800,
+       {"data/init.txt:1: \"widht = 800\" sets nothing", "data/init.txt:2: \"FullScren=n\" sets nothing"}},
+      {"empty key", "=640\n", 800, {"data/init.txt:1: sets nothing" + kKeys}},
+      {"text of some other file",
+       "PASSWORD=hunter2\nroot:x:0:0:root:/root:/bin/sh\nexport PATH=/usr/bin\n",
+       800,
+       {"data/init.txt:1: sets nothing" + kKeys, "data/init.txt:2: sets nothing" + kKeys,
+        "data/init.txt:3: sets nothing" + kKeys}},
+      {"the first three named, the rest counted",
+       "a\nb\nwidth=640\nwidht=1\nc\nd\n",
+       640,
+       {"data/init.txt:1: sets nothing" + kKeys, "data/init.txt:2: sets nothing" + kKeys,
+        "data/init.txt:4: \"widht=1\" sets nothing", "data/init.txt: 2 more lines set nothing"}},
       {"blank and comment lines are quiet", "\n  \t\r\n// width=1\n  / x\nwidth=640 / the width\n", 640, {}},
       {"a known key with a value of no effect is quiet", "fullscreen=x\nwidth=\n", 800, {}},
-      {"control bytes shown escaped",
+      {"control bytes are not shown",
        "wi\x01"
        "dth=1\n",
        800,
-       {"data/init.txt:1: \"wi\\x01dth=1\" sets nothing"}},
+       {"data/init.txt:1: sets nothing" + kKeys}},
       {"byte-order mark skipped", "\xEF\xBB\xBFwidth=640\n", 640, {}},
       {"byte-order mark only at the start",
        "width=640\n\xEF\xBB\xBFwidth=320\n",
        640,
-       {"data/init.txt:2: \"\xEF\xBB\xBFwidth=320\" sets nothing"}},
+       {"data/init.txt:2: sets nothing" + kKeys}},
       {"UTF-16 text",
        "\xFF\xFEw\0=\0001\0\n\0w\0=\0002\0\n\0"s,
        800,
-       {"data/init.txt:1: \"\xFF\xFEw\\x00=\\x001\\x00\" holds NUL bytes (UTF-16 text?); only single-byte "
-        "text "
-        "is read"}},
+       {"data/init.txt:1: holds NUL bytes (UTF-16 text?); only single-byte text is read"}},
   };
   for (const auto &row : cases) {
     SCOPED_TRACE(row.name);
@@ -296,6 +311,58 @@ TEST(ReadSettings, NamesTheLinesThatSetNothing) {
     EXPECT_EQ(diagnostic, expected);
   }
 }
+
+// A megabyte of junk, or someone else's file of secrets linked in place of the settings: four lines
+// at most, none of them showing the file.
+TEST(ReadSettings, JunkFileGivesAFewLinesAndShowsNothingOfIt) {
+  std::string junk;
+  while (junk.size() < 1000000)
+    junk += "TOKEN_" + std::to_string(junk.size()) + "=secret\n";
+  WorkDirectory directory;
+  WorkDirectory::Write("data/init.txt", junk);
+  DisplaySettings = DisplaySettingsRecord{};
+
+  testing::internal::CaptureStderr();
+  ReadSettings();
+  const std::string diagnostic = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 4) << diagnostic;
+  EXPECT_EQ(diagnostic.find("secret"), std::string::npos) << diagnostic;
+  EXPECT_EQ(diagnostic.find("TOKEN"), std::string::npos) << diagnostic;
+  EXPECT_NE(diagnostic.find(" more lines set nothing\n"), std::string::npos) << diagnostic;
+  EXPECT_EQ(DisplaySettings.width, 800);
+}
+
+#ifndef _WIN32
+// data/init.txt linked to the user's own file (as the installed launcher links it): the messages
+// name that file, not the link; a link by a relative path keeps the name data/init.txt.
+TEST(ReadSettings, MessagesNameTheFileTheSettingsLinkTo) {
+  WorkDirectory directory;
+  WorkDirectory::Write("mine/init.txt", "width=640\nwidht = 800\nwidth=0x1\n" + std::string(1 << 20, '/'));
+  WorkDirectory::Write("mine/small.txt", "width=640\nwidht = 800\n");
+  const std::string mine = std::filesystem::absolute("mine").string();
+  const struct {
+    const char *name;
+    std::string target;
+    std::string said;
+  } cases[] = {
+      {"absolute link", mine + "/small.txt",
+       "korvale: " + mine + "/small.txt:2: \"widht = 800\" sets nothing\n"},
+      {"absolute link, too large", mine + "/init.txt",
+       "korvale: " + mine + "/init.txt: larger than 1048576 bytes; using the built-in settings\n"},
+      {"relative link", "../mine/small.txt", "korvale: data/init.txt:2: \"widht = 800\" sets nothing\n"},
+  };
+  for (const auto &row : cases) {
+    SCOPED_TRACE(row.name);
+    WorkDirectory::Remove("data/init.txt");
+    std::filesystem::create_symlink(row.target, "data/init.txt");
+    DisplaySettings = DisplaySettingsRecord{};
+    testing::internal::CaptureStderr();
+    ReadSettings();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.said);
+  }
+}
+#endif
 
 // A file larger than any settings file, or one that streams without end, is read no further than
 // the limit and treated as an unreadable file: the built-in values, the question, one line that
@@ -335,7 +402,9 @@ TEST(ReadSettings, FileOverTheLimitOrUnreadableGivesTheBuiltInValuesAndTheQuesti
     EXPECT_EQ(DisplaySettings.height, 600);
     EXPECT_TRUE(DisplaySettings.fullscreen);
     EXPECT_LT(took, 1.0);
-    EXPECT_EQ(diagnostic.rfind("korvale: data/init.txt: ", 0), 0u) << diagnostic;
+    // The /proc files are linked in, and named by the link's target.
+    const std::string named = std::string(name).rfind("/proc/", 0) == 0 ? name : "data/init.txt";
+    EXPECT_EQ(diagnostic.rfind("korvale: " + named + ": ", 0), 0u) << diagnostic;
     EXPECT_NE(diagnostic.find("; using the built-in settings\n"), std::string::npos) << diagnostic;
     EXPECT_EQ(std::count(diagnostic.begin(), diagnostic.end(), '\n'), 1) << diagnostic;
   }

@@ -2,6 +2,7 @@
 // KeyState and windowActive, what it passes on, and what goes to the default procedure.
 #include "shell_fixture.h"
 
+#include "camera/camera.h"
 #include "core/input_focus.h"
 #include "core/keys.h"
 
@@ -339,15 +340,17 @@ TEST_F(WindowProcedure, AConsumedTapStaysConsumed) {
   EXPECT_EQ(KeyState['R'], 1);
 }
 
+// One message that may take the user's input away, and whether it does.
+struct FocusCase {
+  const char *name;
+  UINT message;
+  WPARAM wParam;
+  bool releases;
+};
+
 // Losing the activation or the keyboard focus releases every held key: the key-ups go to the
 // window that takes the focus. A tap no frame has seen yet still reaches one frame.
 TEST_F(WindowProcedure, FocusLossReleasesEveryHeldKey) {
-  struct FocusCase {
-    const char *name;
-    UINT message;
-    WPARAM wParam;
-    bool releases;
-  };
   const std::vector<FocusCase> cases = {
       {"another window activated", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), true},
       {"minimised", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), true},
@@ -416,6 +419,64 @@ TEST_F(WindowProcedure, ActivationAndMinimisingDecideTheCursorHold) {
     WindowProc(window_, step.message, step.wParam, 0);
     EXPECT_EQ(CursorHeld(), step.held);
     EXPECT_EQ(TakeCursorHoldResumed(), step.resumed);
+  }
+}
+
+// Where the system confines the cursor (the Windows build's clip, installed here from the scripted
+// backend), the window procedure ends the hold and lets the clip go on the messages that take the
+// user's input away; a clip the system let go by itself waits for a key or a button in the window.
+class WindowProcedureCursorClip : public WindowProcedure {
+protected:
+  void SetUp() override {
+    WindowProcedure::SetUp();
+    ReleaseCursor();
+    cursorConfinement = {scripted::ClipCursor, scripted::GetClipCursor};
+  }
+  void TearDown() override {
+    ReleaseCursor();
+    cursorConfinement = {nullptr, nullptr};
+    WindowProcedure::TearDown();
+  }
+
+  // One pass of the camera, and whether it left the cursor clipped.
+  static bool PassClips() {
+    TakeCursorOffset();
+    return scripted::CursorClipped();
+  }
+};
+
+TEST_F(WindowProcedureCursorClip, TheClipGoesWithTheUsersInputAndComesBackWithIt) {
+  const std::vector<FocusCase> cases = {
+      {"another window activated", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 0), true},
+      {"deactivated, minimised", WM_ACTIVATE, MAKELONG(WA_INACTIVE, 1), true},
+      {"minimised", WM_SIZE, SIZE_MINIMIZED, true},
+      {"activated again", WM_ACTIVATE, MAKELONG(WA_ACTIVE, 0), false},
+      {"restored", WM_SIZE, SIZE_RESTORED, false},
+      {"keyboard focus lost to a window of the program", WM_KILLFOCUS, 0, false},
+  };
+  for (const FocusCase &row : cases) {
+    SCOPED_TRACE(row.name);
+    ResetInputFocus();
+    ASSERT_TRUE(PassClips());
+    WindowProc(window_, row.message, row.wParam, 0);
+    EXPECT_EQ(scripted::CursorClipped(), !row.releases);
+    // Back as it was for the next row.
+    WindowProc(window_, WM_SIZE, SIZE_RESTORED, 0);
+    WindowProc(window_, WM_ACTIVATE, MAKELONG(WA_ACTIVE, 0), 0);
+  }
+
+  for (UINT back : {UINT{WM_KEYDOWN}, UINT{WM_LBUTTONDOWN}, UINT{WM_RBUTTONDOWN}}) {
+    SCOPED_TRACE(testing::Message() << "message " << back);
+    ResetInputFocus();
+    ASSERT_TRUE(PassClips());
+    scripted::DropCursorClip();
+    EXPECT_FALSE(PassClips()) << "clipped again while the user is elsewhere";
+    WindowProc(window_, WM_MOUSEMOVE, 0, Words(5, 5)); // The pointer passing over tells nothing.
+    EXPECT_FALSE(PassClips());
+    WindowProc(window_, back, back == WM_KEYDOWN ? VK_SHIFT : 0, 0);
+    EXPECT_TRUE(PassClips()) << "not held again";
+    std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyLatch();
   }
 }
 

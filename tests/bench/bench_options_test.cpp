@@ -1,6 +1,7 @@
 // korvale-bench's command line and the checks it makes before the first frame.
 #include "options.h"
 #include "report.h"
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -219,10 +220,8 @@ TEST(BenchOptions, HelpNamesEveryOption) {
 class BenchChecks : public testing::Test {
 protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() /
-                 ("korvale-bench-checks-" + std::to_string(getpid()) + "-" +
-                  testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(directory_);
+    directory_ = MakeTemporaryDirectory("korvale-bench-checks");
+    ASSERT_FALSE(directory_.empty());
     const char *threads = std::getenv("LP_NUM_THREADS");
     savedThreads_ = threads != nullptr ? threads : "";
     hadThreads_ = threads != nullptr;

@@ -4,6 +4,7 @@
 // asserted.
 #include "options.h"
 #include "report.h"
+#include "temporary_directory.h"
 #include "visibility/row_spans.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +69,9 @@ long StartPoseTriangles() {
 class KorvaleBenchTest : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    directory_ = std::filesystem::temp_directory_path() / ("korvale-bench-test-" + std::to_string(getpid()));
-    std::filesystem::create_directories(directory_);
+    directory_ = MakeTemporaryDirectory("korvale-bench-test");
+    if (directory_.empty())
+      return; // status_ stays that of no run.
     const std::string files = " --json='" + (directory_ / "a.json").string() + "' --csv='" +
                               (directory_ / "a.csv").string() + "' --svg='" +
                               (directory_ / "a.svg").string() + "' --markdown='" +
@@ -425,8 +427,9 @@ TEST_F(KorvaleBenchTest, BadInputIsRefusedBeforeTheFirstFrame) {
 }
 
 TEST(KorvaleBenchCommandLine, HelpVersionListAndMistakes) {
-  const std::filesystem::path output =
-      std::filesystem::temp_directory_path() / ("korvale-bench-cli-" + std::to_string(getpid()));
+  const TemporaryDirectory directory("korvale-bench-cli");
+  ASSERT_FALSE(directory.Path().empty());
+  const std::filesystem::path output = directory.Path() / "output";
   EXPECT_EQ(RunBench("--help", output), 0);
   EXPECT_NE(Slurp(output).find("--scenario=NAME"), std::string::npos);
   EXPECT_EQ(RunBench("-hV", output), 0);
@@ -444,7 +447,6 @@ TEST(KorvaleBenchCommandLine, HelpVersionListAndMistakes) {
   EXPECT_EQ(RunBench("--scenario=nowhere", output), kExitBadInput);
   EXPECT_EQ(RunBench("--method=5", output), kExitBadInput);
   EXPECT_NE(Slurp(output).find("unknown method '5'"), std::string::npos) << Slurp(output);
-  std::filesystem::remove(output);
 }
 
 } // namespace

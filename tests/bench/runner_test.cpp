@@ -6,10 +6,8 @@
 
 #include "camera/camera.h"
 #include "core/program_state.h"
-#include "platform/scripted/scripted.h"
 #include "scene/frame.h"
-#include "scene/scene.h"
-#include "scene_fixtures.h"
+#include "scene_start.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
@@ -44,27 +42,12 @@ TEST(BenchMethodNames, TheCommandLineTakesEveryListedMethodAndNothingElse) {
             "unknown scenario 'nowhere'; unknown method '5'; unknown method 'vbo-half'");
 }
 
-class BenchRunnerTest : public ::testing::Test {
+class BenchRunnerTest : public fixtures::SceneStartTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(gl.Ok()) << gl.Error();
-    ASSERT_TRUE(work.Ok());
-    scripted::Reset();
-    ASSERT_TRUE(gl.MakeCurrent());
-    ResetProgramState();
-    DisplaySettings.width = 160;
-    DisplaySettings.height = 120;
-    ASSERT_TRUE(fixtures::WriteTextures());
-    // Hills of every ground class, so that the flight's height and spans change along the lap.
-    ASSERT_TRUE(fixtures::WriteHeightMap(
-        [](int i, int j) { return static_cast<unsigned char>((i * 3 + j * 5) % 256); }));
-    ASSERT_TRUE(InitScene());
-    ResizeView(160, 120);
-  }
-  void TearDown() override {
-    ReleaseScene();
-    ResetProgramState();
-  }
+  // Hills of every ground class, so that the flight's height and spans change along the lap.
+  BenchRunnerTest()
+      : SceneStartTest(
+            {160, 120, [](int i, int j) { return static_cast<unsigned char>((i * 3 + j * 5) % 256); }}) {}
 
   // Runs the schedule with frames that are drawn for real but not timed.
   std::vector<FrameRecord> Record(const BenchOptions &options, std::vector<CaseResult> &results) {
@@ -79,9 +62,6 @@ protected:
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     return record;
   }
-
-  HeadlessGlContext &gl = fixtures::ProcessContext(160, 120);
-  fixtures::WorkDirectory work;
 };
 
 BenchOptions SmallRun(std::vector<std::string> scenarios) {

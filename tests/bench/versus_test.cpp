@@ -2,6 +2,7 @@
 // one process per side and scenario in alternating order, the results paired case by case into the
 // comparison, and the temporary results gone afterwards. No figure is judged.
 #include "report.h"
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,15 @@ std::string Slurp(const std::filesystem::path &path) {
 class BenchVersusTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    directory_ = std::filesystem::temp_directory_path() / ("korvale-versus-test-" + std::to_string(getpid()));
+    directory_ = MakeTemporaryDirectory("korvale-versus-test");
+    ASSERT_FALSE(directory_.empty());
     std::filesystem::create_directories(directory_ / "tmp");
   }
-  void TearDown() override { std::filesystem::remove_all(directory_); }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!directory_.empty())
+      std::filesystem::remove_all(directory_, ignored);
+  }
 
   // Runs korvale-bench from the source tree with a tiny schedule and the arguments, its temporary
   // files in a directory of the test's own; its status. Every block is kept (--max-wait=100), so

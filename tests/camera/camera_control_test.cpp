@@ -392,6 +392,152 @@ TEST_F(CameraControlTest, CursorIsHeldOnlyWhileTheWindowIsActiveAndNotMinimised)
   EXPECT_EQ(scripted::CursorPos().y, 88);
 }
 
+// Where the system keeps the cursor inside the window only while told to (the Windows build), the
+// hold clips it to the client area: a step of the window's state or of the system, where the user
+// puts the cursor, then one pass.
+struct ClipStep {
+  const char *what;
+  std::function<void()> before; // What the window procedure or the system did before the pass.
+  POINT cursor;                 // Where the user moves the cursor; the clip may stop it.
+  POINT turn;                   // The pixels the pass turns the view by.
+  POINT after;                  // The cursor after the pass.
+  bool clipped;                 // A clip is set after the pass.
+};
+
+class CursorClipTest : public CameraControlTest {
+protected:
+  void SetUp() override {
+    CameraControlTest::SetUp();
+    ReleaseCursor();
+    cursorConfinement = {scripted::ClipCursor, scripted::GetClipCursor};
+    scripted::SetScreenSize(1280, 1024);
+    DisplaySettings.width = 800;
+    DisplaySettings.height = 600;
+  }
+  void TearDown() override {
+    ReleaseCursor();
+    cursorConfinement = {nullptr, nullptr};
+    CameraControlTest::TearDown();
+  }
+
+  static void OpenWindow(int x, int y) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = IgnoreMessages;
+    windowClass.lpszClassName = "OpenGL";
+    ASSERT_NE(RegisterClassExA(&windowClass), 0);
+    ASSERT_NE(CreateWindowExA(0, "OpenGL", "Korvale", WS_OVERLAPPEDWINDOW, x, y, 800, 600, nullptr, nullptr,
+                              nullptr, nullptr),
+              nullptr);
+  }
+
+  static void Run(Camera &camera, const std::vector<ClipStep> &steps) {
+    for (const ClipStep &step : steps) {
+      SCOPED_TRACE(step.what);
+      step.before();
+      scripted::SetCursor(step.cursor.x, step.cursor.y);
+      Camera expected = camera;
+      expected.Turn(static_cast<float>(step.turn.x) * kMouse, -static_cast<float>(step.turn.y) * kMouse);
+      camera.HandleInput(kRate);
+      ExpectSame(camera.direction, expected.direction);
+      EXPECT_EQ(scripted::CursorPos().x, step.after.x);
+      EXPECT_EQ(scripted::CursorPos().y, step.after.y);
+      EXPECT_EQ(scripted::CursorClipped(), step.clipped);
+    }
+  }
+};
+
+// What the window procedure does on WM_ACTIVATE: the hold ends and lets the cursor go.
+void Deactivate() {
+  RecordWindowActivation(false, false);
+  ReleaseCursor();
+}
+
+TEST_F(CursorClipTest, HeldCursorStaysInTheClientAreaAndTurnsOnlyFromMovesMadeWhileHeld) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(100, 50)); // Client area 100..900 x 50..650.
+  const POINT hold = {400, 300};
+  Camera camera;
+  Run(camera,
+      {
+          {"the first pass clips and puts the cursor at its point", [] {}, {1000, 900}, {0, 0}, hold, true},
+          {"a small move", [] {}, {410, 295}, {10, -5}, hold, true},
+          {"a move out of the window in one frame stops at the edge and turns",
+           [] {},
+           {1200, 300},
+           {499, 0},
+           hold,
+           true},
+          {"deactivated: the clip goes, the cursor is the user's",
+           Deactivate,
+           {1100, 900},
+           {0, 0},
+           {1100, 900},
+           false},
+          {"activated: clipped again, put at the point, no turn",
+           [] { RecordWindowActivation(true, false); },
+           {1100, 900},
+           {0, 0},
+           hold,
+           true},
+          {"minimised", [] { RecordWindowMinimised(true), ReleaseCursor(); }, {5, 5}, {0, 0}, {5, 5}, false},
+          {"restored", [] { RecordWindowMinimised(false); }, {5, 5}, {0, 0}, hold, true},
+          {"then moves turn again", [] {}, {390, 300}, {-10, 0}, hold, true},
+      });
+
+  // The system lets go of the clip and says nothing, as Wine does when another window takes the
+  // focus with no window manager: held keys are released, and the hold waits for the user.
+  KeyState[VK_UP] = 1;
+  Run(camera,
+      {
+          {"the clip let go", [] { scripted::DropCursorClip(); }, {1200, 1000}, {0, 0}, {1200, 1000}, false},
+          {"the user elsewhere", [] {}, {20, 20}, {0, 0}, {20, 20}, false},
+      });
+  EXPECT_EQ(KeyState[VK_UP], 0) << "a key held when the focus went still walks";
+  Run(camera, {
+                  {"a key or a click in the window: held again",
+                   [] { RecordUserInput(); },
+                   {20, 20},
+                   {0, 0},
+                   hold,
+                   true},
+                  {"and moves turn", [] {}, {400, 320}, {0, 20}, hold, true},
+              });
+
+  // A confinement that is not the program's own is not taken away.
+  scripted::DropCursorClip();
+  const RECT other = {0, 0, 50, 50};
+  scripted::ClipCursor(&other);
+  RecordWindowActivation(false, false);
+  ReleaseCursor();
+  EXPECT_TRUE(scripted::CursorClipped());
+}
+
+TEST_F(CursorClipTest, HoldPointOutsideTheClientAreaMovesToItsMiddleAndAnAreaOffTheScreenWaits) {
+  // Client area 500..1300 x 400..1000 on a 1280 x 1024 screen: the configured point (400, 300) is
+  // outside it, and the clip is the part on the screen.
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(500, 400));
+  const POINT middle = {890, 700};
+  Camera camera;
+  Run(camera, {
+                  {"put at the middle of the clip", [] {}, {0, 0}, {0, 0}, middle, true},
+                  {"a still mouse turns nothing", [] {}, middle, {0, 0}, middle, true},
+                  {"a move turns from there", [] {}, {900, 690}, {10, -10}, middle, true},
+              });
+
+  // A window not yet where it will be (off the screen, just after a restore): the system refuses
+  // the clip, and nothing is read or put until it takes it.
+  scripted::Reset();
+  ProcessGlContext().MakeCurrent();
+  ReleaseCursor();
+  scripted::SetScreenSize(1280, 1024);
+  ASSERT_NO_FATAL_FAILURE(OpenWindow(1300, 1100));
+  Camera offScreen;
+  Run(offScreen, {
+                     {"refused", [] {}, {640, 500}, {0, 0}, {640, 500}, false},
+                     {"still refused", [] {}, {700, 500}, {0, 0}, {700, 500}, false},
+                 });
+}
+
 TEST_F(CameraControlTest, ChangeStateGoesFromForcedToChangedToStill) {
   Camera camera;
   EXPECT_EQ(camera.changeState, 2);

@@ -3,9 +3,12 @@
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,9 @@
 
 #ifndef KORVALE_BINARY
 #error "KORVALE_BINARY must name the program under test"
+#endif
+#ifndef KORVALE_TURN_RECORDER
+#error "KORVALE_TURN_RECORDER must name the viewer that records its turns"
 #endif
 #ifndef KORVALE_DATA_DIR
 #error "KORVALE_DATA_DIR must name the repository's data folder"
@@ -63,12 +69,16 @@ void RedirectTo(int targetFd, const char *path, int flags) {
 }
 
 // Waits for a child to end; the exit code, 128 + signal, or nothing when it still runs at the end.
-std::optional<int> WaitForChild(pid_t pid, double seconds) {
+// The child's peak resident memory goes to *peakKilobytes when given.
+std::optional<int> WaitForChild(pid_t pid, double seconds, long *peakKilobytes = nullptr) {
   Clock::time_point end =
       Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
   for (;;) {
     int status = 0;
-    pid_t done = waitpid(pid, &status, WNOHANG);
+    struct rusage usage = {};
+    pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid && peakKilobytes != nullptr)
+      *peakKilobytes = usage.ru_maxrss;
     if (done == pid) {
       if (WIFEXITED(status))
         return WEXITSTATUS(status);
@@ -86,6 +96,52 @@ std::optional<int> WaitForChild(pid_t pid, double seconds) {
 void KillGroup(pid_t pid, int signal) {
   if (pid > 0)
     kill(-pid, signal);
+}
+
+// A helper process beside the program (a compositor, a window manager): its standard input from
+// /dev/null, its output to the file (or dropped), the display set, then argv. The child's own
+// process group; -1 when it could not start.
+pid_t StartHelper(const XServer &server, const std::vector<std::string> &argv, const std::string &log,
+                  const std::function<void()> &environment = {}) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    BecomeOwnedChild();
+    const char *output = log.empty() ? "/dev/null" : log.c_str();
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
+    RedirectTo(STDOUT_FILENO, output, O_WRONLY | O_CREAT | O_TRUNC);
+    RedirectTo(STDERR_FILENO, output, O_WRONLY | O_CREAT | O_APPEND);
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    if (environment)
+      environment();
+    Exec(argv);
+  }
+  if (pid > 0)
+    setpgid(pid, pid);
+  return pid;
+}
+
+// Until the helper is ready or has ended (then pid becomes -1); false when neither within 30 s.
+bool WaitForHelper(pid_t &pid, const std::function<bool()> &ready) {
+  return WaitUntil(
+      [&] {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+          pid = -1;
+          return true;
+        }
+        return ready();
+      },
+      30);
+}
+
+// Asks a helper's (or the X server's) process group to end, and makes it.
+void StopHelper(pid_t pid) {
+  if (pid <= 0)
+    return;
+  KillGroup(pid, SIGTERM);
+  if (!WaitForChild(pid, 3)) {
+    KillGroup(pid, SIGKILL);
+    WaitForChild(pid, 3);
+  }
 }
 
 std::string ReadFile(const std::string &path) {
@@ -230,6 +286,21 @@ bool WaitUntil(const std::function<bool()> &condition, double seconds) {
 }
 
 XServer::XServer(const std::string &screen, const std::vector<std::string> &extraArguments) {
+  // -noreset keeps the atoms interned below when the last client leaves.
+  std::vector<std::string> argv = {"Xvfb", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+  argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+  Start(argv, "");
+}
+
+XServer::XServer(const XServer &host, const std::string &size) {
+  if (!host.Ok()) {
+    error_ = "no host server";
+    return;
+  }
+  Start({"Xephyr", "-screen", size, "-nolisten", "tcp", "-noreset"}, host.Display());
+}
+
+void XServer::Start(std::vector<std::string> argv, const std::string &hostDisplay) {
   int fds[2];
   if (pipe(fds) != 0) {
     error_ = "pipe failed";
@@ -247,17 +318,16 @@ XServer::XServer(const std::string &screen, const std::vector<std::string> &extr
     close(fds[0]);
     RedirectTo(STDOUT_FILENO, "/dev/null", O_WRONLY);
     RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
-    // -noreset keeps the atoms interned below when the last client leaves.
-    std::vector<std::string> argv = {
-        "Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-    argv.insert(argv.end(), extraArguments.begin(), extraArguments.end());
+    if (!hostDisplay.empty())
+      setenv("DISPLAY", hostDisplay.c_str(), 1);
+    argv.insert(argv.begin() + 1, {"-displayfd", std::to_string(fds[1])});
     Exec(argv);
   }
   setpgid(pid, pid);
   pid_ = pid;
   close(fds[1]);
 
-  // Xvfb writes the display number it chose, then a newline, once it accepts clients.
+  // The server writes the display number it chose, then a newline, once it accepts clients.
   std::string number;
   Clock::time_point end = Clock::now() + std::chrono::seconds(15);
   while (Clock::now() < end) {
@@ -273,7 +343,7 @@ XServer::XServer(const std::string &screen, const std::vector<std::string> &extr
   }
   close(fds[0]);
   if (number.empty()) {
-    error_ = "Xvfb did not report a display";
+    error_ = argv[0] + " did not report a display";
     return;
   }
   display_ = ":" + number;
@@ -289,17 +359,15 @@ XServer::XServer(const std::string &screen, const std::vector<std::string> &extr
   XCloseDisplay(connection);
 }
 
-XServer::~XServer() {
-  if (pid_ <= 0)
-    return;
-  KillGroup(pid_, SIGTERM);
-  if (!WaitForChild(pid_, 3)) {
-    KillGroup(pid_, SIGKILL);
-    WaitForChild(pid_, 3);
-  }
-}
+XServer::~XServer() { StopHelper(pid_); }
 
-CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds) const {
+namespace {
+
+// Runs argv with its standard output read and standard error dropped, killed when it takes longer
+// than the seconds given. prepare runs in the child first (the user, the environment); the child
+// gives up when it returns false.
+CommandResult RunCommand(const std::vector<std::string> &argv, double seconds,
+                         const std::function<bool()> &prepare) {
   CommandResult result;
   int fds[2];
   if (argv.empty() || pipe(fds) != 0)
@@ -311,12 +379,14 @@ CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds)
     return result;
   }
   if (pid == 0) {
-    BecomeOwnedChild();
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     close(fds[1]);
     RedirectTo(STDERR_FILENO, "/dev/null", O_WRONLY);
-    setenv("DISPLAY", display_.c_str(), 1);
+    if (!prepare())
+      _exit(126);
+    // After any change of user, which clears the death signal.
+    BecomeOwnedChild();
     Exec(argv);
   }
   setpgid(pid, pid);
@@ -347,6 +417,12 @@ CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds)
   }
   result.exitCode = *code;
   return result;
+}
+
+} // namespace
+
+CommandResult XServer::Run(const std::vector<std::string> &argv, double seconds) const {
+  return RunCommand(argv, seconds, [this] { return setenv("DISPLAY", display_.c_str(), 1) == 0; });
 }
 
 std::vector<WindowInfo> XServer::Windows() const {
@@ -646,6 +722,10 @@ Program::Program(const XServer &server, const ProgramOptions &options) {
       setenv(name.c_str(), value.c_str(), 1);
     for (const std::string &name : options.unsetEnvironment)
       unsetenv(name.c_str());
+    if (options.recordTurns) {
+      setenv("KORVALE_TURN_LOG", (directory_ + "/turns.txt").c_str(), 1);
+      Exec({KORVALE_TURN_RECORDER});
+    }
     // In sanitizer builds the program's own leak check runs when it exits, and a report changes its
     // exit status, which the tests check: the backend keeps the GL driver and the other libraries
     // loaded until then, so that their exit-time allocations stay reachable or can be suppressed.
@@ -669,13 +749,13 @@ Program::~Program() {
 bool Program::Running() {
   if (pid_ <= 0 || exitCode_)
     return false;
-  exitCode_ = WaitForChild(pid_, 0);
+  exitCode_ = WaitForChild(pid_, 0, &peakKilobytes_);
   return !exitCode_;
 }
 
 std::optional<int> Program::WaitForExit(double seconds) {
   if (pid_ > 0 && !exitCode_)
-    exitCode_ = WaitForChild(pid_, seconds);
+    exitCode_ = WaitForChild(pid_, seconds, &peakKilobytes_);
   return exitCode_;
 }
 
@@ -687,7 +767,7 @@ void Program::Kill() {
   // ignores SIGTERM. Killing the group after the program ended still ends a box it left behind.
   KillGroup(pid_, SIGKILL);
   if (!exitCode_)
-    exitCode_ = WaitForChild(pid_, 5);
+    exitCode_ = WaitForChild(pid_, 5, &peakKilobytes_);
 }
 
 std::string Program::Stdout() const { return ReadFile(directory_ + "/stdout.txt"); }
@@ -706,70 +786,280 @@ Compositor::Compositor(const XServer &server, int width, int height) {
   }
   runtimeDirectory_ = pattern;
   socket_ = "korvale-e2e";
-  const std::string log = runtimeDirectory_ + "/weston.log";
-  pid_t pid = fork();
-  if (pid < 0) {
+  const std::string log = runtimeDirectory_ + "/compositor.log";
+  pid_ = StartHelper(server,
+                     {"weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket_,
+                      "--width=" + std::to_string(width), "--height=" + std::to_string(height),
+                      "--use-pixman", "--idle-time=0"},
+                     log, [this] {
+                       setenv("XDG_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
+                       unsetenv("WAYLAND_DISPLAY");
+                     });
+  if (pid_ < 0) {
     error_ = "fork failed";
     return;
   }
-  if (pid == 0) {
-    BecomeOwnedChild();
-    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
-    RedirectTo(STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-    RedirectTo(STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND);
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
-    unsetenv("WAYLAND_DISPLAY");
-    Exec({"weston", "--backend=x11-backend.so", "--shell=kiosk-shell.so", "--socket=" + socket_,
-          "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--use-pixman",
-          "--idle-time=0"});
-  }
-  setpgid(pid, pid);
-  pid_ = pid;
   // Ready once its socket exists and its output window is on the X server.
   const fs::path socket = fs::path(runtimeDirectory_) / socket_;
-  bool ready = WaitUntil(
-      [&] {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-          pid_ = -1;
-          return true;
-        }
-        if (!fs::exists(socket))
-          return false;
-        for (const WindowInfo &window : server.Windows())
-          if (window.name.rfind("Weston Compositor", 0) == 0)
-            return true;
-        return false;
-      },
-      30);
-  if (pid_ <= 0)
-    error_ = "weston ended at once: " + Log();
-  else if (!ready)
-    error_ = "weston did not come up: " + Log();
+  const bool ready = WaitForHelper(pid_, [&] {
+    if (!fs::exists(socket))
+      return false;
+    for (const WindowInfo &window : server.Windows())
+      if (window.name.rfind("Weston Compositor", 0) == 0)
+        return true;
+    return false;
+  });
+  Report("weston", ready);
 }
 
-Compositor::~Compositor() {
-  if (pid_ > 0) {
-    KillGroup(pid_, SIGTERM);
-    if (!WaitForChild(pid_, 3)) {
-      KillGroup(pid_, SIGKILL);
-      WaitForChild(pid_, 3);
-    }
-  }
+WaylandCompositor::~WaylandCompositor() {
+  StopHelper(pid_);
   if (!runtimeDirectory_.empty()) {
     std::error_code error;
     fs::remove_all(runtimeDirectory_, error);
   }
 }
 
-std::vector<std::pair<std::string, std::string>> Compositor::ClientEnvironment() const {
+WindowManager::WindowManager(const XServer &server) {
+  pid_ = StartHelper(server, {"openbox", "--sm-disable"}, "");
+  if (pid_ < 0) {
+    error_ = "fork failed";
+    return;
+  }
+  const bool ready = WaitForHelper(pid_, [&] {
+    return server.Run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") !=
+           std::string::npos;
+  });
+  if (pid_ <= 0)
+    error_ = "openbox ended at once";
+  else if (!ready)
+    error_ = "openbox did not come up";
+}
+
+WindowManager::~WindowManager() { StopHelper(pid_); }
+
+void WaylandCompositor::Report(const std::string &name, bool ready) {
+  if (pid_ <= 0)
+    error_ = name + " ended at once: " + Log();
+  else if (!ready)
+    error_ = name + " did not come up: " + Log();
+}
+
+std::vector<std::pair<std::string, std::string>> WaylandCompositor::ClientEnvironment() const {
   return {
       {"XDG_RUNTIME_DIR", runtimeDirectory_}, {"WAYLAND_DISPLAY", socket_}, {"SDL_VIDEODRIVER", "wayland"}};
 }
 
-std::string Compositor::Log() const { return ReadFile(runtimeDirectory_ + "/weston.log"); }
+std::string WaylandCompositor::Log() const { return ReadFile(runtimeDirectory_ + "/compositor.log"); }
+
+namespace {
+
+// Runs argv as the user, with the environment given; for useradd and swaymsg.
+CommandResult RunAs(uid_t uid, gid_t gid, const std::vector<std::string> &argv,
+                    const std::vector<std::pair<std::string, std::string>> &environment) {
+  return RunCommand(argv, 10, [&] {
+    if (getuid() != uid && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))
+      return false;
+    for (const auto &[name, value] : environment)
+      setenv(name.c_str(), value.c_str(), 1);
+    return true;
+  });
+}
+
+constexpr const char *kSwayUser = "korvale-e2e";
+
+} // namespace
+
+Sway::Sway() {
+  uid_ = getuid();
+  gid_ = getgid();
+  if (uid_ == 0) {
+    if (getpwnam(kSwayUser) == nullptr) {
+      CommandResult made = RunAs(
+          0, 0,
+          {"/usr/sbin/useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kSwayUser},
+          {});
+      if (made.exitCode != 0 && getpwnam(kSwayUser) == nullptr) {
+        unavailable_ = std::string("sway refuses root, and the user ") + kSwayUser + " could not be made";
+        error_ = unavailable_;
+        return;
+      }
+    }
+    const passwd *user = getpwnam(kSwayUser);
+    uid_ = user->pw_uid;
+    gid_ = user->pw_gid;
+  }
+  std::string pattern = (fs::temp_directory_path() / "korvale-sway-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr || chown(pattern.c_str(), uid_, gid_) != 0) {
+    error_ = "no runtime directory";
+    return;
+  }
+  runtimeDirectory_ = pattern;
+  const std::string config = runtimeDirectory_ + "/config";
+  {
+    std::ofstream file(config);
+    file << "output HEADLESS-1 resolution 1024x768\ndefault_border none\n";
+  }
+  const std::string log = runtimeDirectory_ + "/compositor.log";
+  pid_t pid = fork();
+  if (pid < 0) {
+    error_ = "fork failed";
+    return;
+  }
+  if (pid == 0) {
+    RedirectTo(STDIN_FILENO, "/dev/null", O_RDONLY);
+    RedirectTo(STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    RedirectTo(STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_APPEND);
+    if (getuid() != uid_ && (setgroups(0, nullptr) != 0 || setgid(gid_) != 0 || setuid(uid_) != 0))
+      _exit(126);
+    // After the change of user, which clears the death signal.
+    BecomeOwnedChild();
+    clearenv();
+    setenv("PATH", "/usr/local/bin:/usr/bin:/bin", 1);
+    setenv("XDG_RUNTIME_DIR", runtimeDirectory_.c_str(), 1);
+    setenv("WLR_BACKENDS", "headless", 1);
+    setenv("WLR_LIBINPUT_NO_DEVICES", "1", 1);
+    setenv("WLR_RENDERER", "pixman", 1);
+    Exec({"sway", "-c", config});
+  }
+  setpgid(pid, pid);
+  pid_ = pid;
+  // Ready once its Wayland socket and its IPC socket exist.
+  bool ready = WaitUntil(
+      [&] {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+          pid_ = -1;
+          return true;
+        }
+        std::error_code ignored;
+        for (const fs::directory_entry &entry : fs::directory_iterator(runtimeDirectory_, ignored)) {
+          const std::string name = entry.path().filename().string();
+          if (entry.is_socket() && name.rfind("wayland-", 0) == 0)
+            socket_ = name;
+          else if (entry.is_socket() && name.rfind("sway-ipc.", 0) == 0)
+            ipcSocket_ = entry.path().string();
+        }
+        return !socket_.empty() && !ipcSocket_.empty();
+      },
+      30);
+  Report("sway", ready);
+}
+
+std::string Sway::Message(const std::vector<std::string> &arguments) const {
+  std::vector<std::string> argv = {"swaymsg"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return RunAs(uid_, gid_, argv, {{"SWAYSOCK", ipcSocket_}}).output;
+}
+
+VirtualPointer::VirtualPointer(const Sway &sway, const std::string &client) {
+  int toChild[2];
+  int fromChild[2];
+  if (pipe(toChild) != 0)
+    return;
+  if (pipe(fromChild) != 0) {
+    close(toChild[0]);
+    close(toChild[1]);
+    return;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    BecomeOwnedChild();
+    dup2(toChild[0], STDIN_FILENO);
+    dup2(fromChild[1], STDOUT_FILENO);
+    close(toChild[0]);
+    close(toChild[1]);
+    close(fromChild[0]);
+    close(fromChild[1]);
+    for (const auto &[name, value] : sway.ClientEnvironment())
+      setenv(name.c_str(), value.c_str(), 1);
+    Exec({client});
+  }
+  close(toChild[0]);
+  close(fromChild[1]);
+  in_ = toChild[1];
+  out_ = fromChild[0];
+  if (pid < 0)
+    return;
+  setpgid(pid, pid);
+  pid_ = pid;
+  ok_ = Command("");
+}
+
+VirtualPointer::~VirtualPointer() {
+  if (in_ >= 0)
+    close(in_);
+  if (out_ >= 0)
+    close(out_);
+  if (pid_ > 0 && !WaitForChild(pid_, 3)) {
+    KillGroup(pid_, SIGKILL);
+    WaitForChild(pid_, 3);
+  }
+}
+
+bool VirtualPointer::Command(const std::string &line) {
+  if (pid_ <= 0)
+    return false;
+  if (!line.empty() && write(in_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    return false;
+  // Its answer, "ok" and a newline, once the compositor has taken the command.
+  std::string answer;
+  Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+  while (answer.find('\n') == std::string::npos && Clock::now() < end) {
+    pollfd readable = {out_, POLLIN, 0};
+    if (poll(&readable, 1, 100) <= 0)
+      continue;
+    char c = 0;
+    if (read(out_, &c, 1) != 1)
+      return false;
+    answer += c;
+  }
+  return answer == "ok\n";
+}
+
+bool VirtualPointer::Move(int dx, int dy, int count) {
+  return Command("move " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(count) +
+                 "\n");
+}
+
+bool VirtualPointer::Place(int x, int y, int width, int height) {
+  return Command("place " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+                 std::to_string(height) + "\n");
+}
 
 std::string Program::Stderr() const { return ReadFile(directory_ + "/stderr.txt"); }
+
+std::string Program::SettlesAtTurn(long dx, long dy, double seconds) {
+  auto describe = [](const Turn &turn) {
+    return "(" + std::to_string(turn.dx) + ", " + std::to_string(turn.dy) + ") in " +
+           std::to_string(turn.passes) + " passes";
+  };
+  auto reached = [&] {
+    const Turn turn = Turned();
+    return turn.dx == dx && turn.dy == dy;
+  };
+  const std::string expected = "(" + std::to_string(dx) + ", " + std::to_string(dy) + ")";
+  if (!WaitUntil(reached, seconds))
+    return "expected " + expected + ", turned " + describe(Turned());
+  const long passes = Turned().passes;
+  if (!WaitUntil([&] { return Turned().passes > passes + 5; }, seconds))
+    return "no more passes after " + describe(Turned());
+  Sleep(0.3);
+  if (!reached())
+    return "reached " + expected + ", then went on to " + describe(Turned());
+  return {};
+}
+
+Turn Program::Turned() const {
+  Turn turn;
+  std::istringstream lines(ReadFile(directory_ + "/turns.txt"));
+  long dx = 0, dy = 0;
+  while (lines >> dx >> dy) {
+    turn.dx += dx;
+    turn.dy += dy;
+    ++turn.passes;
+  }
+  return turn;
+}
 
 double DifferingFraction(const Image &a, const Image &b, const Rect &area) {
   long differing = 0;

@@ -5,6 +5,7 @@
 //
 // API
 //   XServer server("1024x768x24");   Xvfb on a free display (-displayfd); Ok(), Error(), Display().
+//   XServer nested(host, "1024x768") Xephyr on the host server, whose pointer follows the host's.
 //   XServer server(screen, {"-fp", "built-ins"})
 //                                    the same with more Xvfb arguments; that one gives a server
 //                                    without the core fonts SDL's message boxes need.
@@ -50,10 +51,19 @@
 //                                    there instead. Or options.executable (an installed korvale) in a
 //                                    fresh directory without data/. options.environment adds
 //                                    variables. Running(), WaitForExit(seconds) -> exit code (128 +
-//                                    signal when killed), Kill(), Stdout(), Stderr().
+//                                    signal when killed), Kill(), Stdout(), Stderr(); once it has
+//                                    ended, PeakResidentKilobytes() (its own peak resident memory).
+//                                    options.recordTurns runs the viewer with the camera's cursor
+//                                    recorded (turn_recorder.cpp); Turned() sums the pixels of cursor
+//                                    offset its passes turned by, each 0.005 radian (as tangent).
+//   Sway sway; VirtualPointer pointer(sway, client)
+//                                    sway headless as an ordinary user, a virtual pointer on its
+//                                    seat; sway.ClientEnvironment() as for Weston.
 //   Compositor weston(server)        Weston nested on the server; weston.ClientEnvironment() and
 //                                    options.unsetEnvironment = {"DISPLAY"} start the program on it
 //                                    with SDL's Wayland driver. Terminate() sends the program SIGTERM.
+//   WindowManager openbox(server)    openbox on the server, as on a desktop: frames, focus by click and
+//                                    by Alt+Tab, minimising; windows started after it are managed.
 //   WaitUntil(condition, seconds)    polls condition every 50 ms until it holds or time runs out.
 //
 // A new test file is added with korvale_add_e2e_test(name file.cpp) in tests/e2e/CMakeLists.txt,
@@ -149,6 +159,10 @@ class XServer {
 public:
   explicit XServer(const std::string &screen = "1024x768x24",
                    const std::vector<std::string> &extraArguments = {});
+  // Xephyr nested on the host, one screen of the size ("1024x768") in a window at the host's
+  // origin: its pointer follows the host pointer absolutely while that is over the window, as a
+  // virtual machine's tablet pointer follows the host's.
+  XServer(const XServer &host, const std::string &size);
   ~XServer();
   XServer(const XServer &) = delete;
   XServer &operator=(const XServer &) = delete;
@@ -184,6 +198,8 @@ public:
   Image Screenshot() const;
 
 private:
+  void Start(std::vector<std::string> argv, const std::string &hostDisplay);
+
   pid_t pid_ = -1;
   std::string display_;
   std::string error_;
@@ -212,26 +228,91 @@ std::vector<Point> MessageBoxButtons(const Image &screen, const WindowInfo &box)
 // Processes of the process group that are still alive (zombies not counted), by pid.
 std::vector<pid_t> LiveProcessesOfGroup(pid_t group);
 
-// Weston nested on the X server (its x11 backend, one output window of the given size at the
-// server's origin, the kiosk shell, which gives every client window the whole output), with a
-// private runtime directory. xdotool sent to the X server reaches Weston's clients through its seat;
-// screenshots of the X server show the output. Gone with the object.
-class Compositor {
+// What both compositors below are: a process group with a private runtime directory (removed with
+// the object) holding the socket their clients connect to.
+class WaylandCompositor {
 public:
-  explicit Compositor(const XServer &server, int width = 1024, int height = 768);
-  ~Compositor();
-  Compositor(const Compositor &) = delete;
-  Compositor &operator=(const Compositor &) = delete;
+  WaylandCompositor(const WaylandCompositor &) = delete;
+  WaylandCompositor &operator=(const WaylandCompositor &) = delete;
   bool Ok() const { return pid_ > 0 && error_.empty(); }
   const std::string &Error() const { return error_; }
   // The variables a Wayland client needs (SDL_VIDEODRIVER=wayland among them); DISPLAY is unset.
   std::vector<std::pair<std::string, std::string>> ClientEnvironment() const;
-  std::string Log() const;
+  std::string Log() const; // The compositor's output.
 
-private:
+protected:
+  WaylandCompositor() = default;
+  ~WaylandCompositor();
+  // After the wait for it to come up: what went wrong when it ended at once or did not come up.
+  void Report(const std::string &name, bool ready);
+
   pid_t pid_ = -1;
   std::string runtimeDirectory_;
   std::string socket_;
+  std::string error_;
+};
+
+// Weston nested on the X server (its x11 backend, one output window of the given size at the
+// server's origin, the kiosk shell, which gives every client window the whole output), with a
+// private runtime directory. xdotool sent to the X server reaches Weston's clients through its seat;
+// screenshots of the X server show the output. Gone with the object.
+class Compositor : public WaylandCompositor {
+public:
+  explicit Compositor(const XServer &server, int width = 1024, int height = 768);
+};
+
+// sway's headless backend with no input devices of its own, one 1024 x 768 output, a private
+// runtime directory. sway refuses to run as root: a test run as root starts it as the system user
+// korvale-e2e (made on first use, without a home), and Unavailable() says why when it cannot.
+// Clients connect as the test's user (root passes the directory's permissions). Message() runs
+// swaymsg as sway's user. Gone with the object.
+class Sway : public WaylandCompositor {
+public:
+  Sway();
+  // Why sway cannot run here at all (no ordinary user to run it as); empty when it can.
+  const std::string &Unavailable() const { return unavailable_; }
+  std::string Message(const std::vector<std::string> &arguments) const;
+
+private:
+  uid_t uid_ = 0;
+  gid_t gid_ = 0;
+  std::string ipcSocket_;
+  std::string unavailable_;
+};
+
+// A pointer device on sway's seat: the program at `client` (tests/e2e/virtual_pointer.cpp), told
+// what to do on its standard input. Each call returns once the compositor has taken the motion.
+class VirtualPointer {
+public:
+  VirtualPointer(const Sway &sway, const std::string &client);
+  ~VirtualPointer();
+  VirtualPointer(const VirtualPointer &) = delete;
+  VirtualPointer &operator=(const VirtualPointer &) = delete;
+  bool Ok() const { return ok_; }
+  bool Move(int dx, int dy, int count = 1);
+  bool Place(int x, int y, int width, int height);
+
+private:
+  bool Command(const std::string &line);
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  bool ok_ = false;
+};
+
+// openbox on the X server, with its default configuration, until the object goes. Ready once it has
+// named itself on the root window (_NET_SUPPORTING_WM_CHECK).
+class WindowManager {
+public:
+  explicit WindowManager(const XServer &server);
+  ~WindowManager();
+  WindowManager(const WindowManager &) = delete;
+  WindowManager &operator=(const WindowManager &) = delete;
+  bool Ok() const { return pid_ > 0 && error_.empty(); }
+  const std::string &Error() const { return error_; }
+
+private:
+  pid_t pid_ = -1;
   std::string error_;
 };
 
@@ -247,6 +328,15 @@ struct ProgramOptions {
   std::vector<std::string> unsetEnvironment = {};                    // Removed for the program.
   // Changes the copy of data/ before the program starts (its path is given), e.g. to damage a file.
   std::function<void(const std::string &data)> prepareData = nullptr;
+  bool recordTurns = false; // The viewer with its turns recorded, for Program::Turned().
+};
+
+// What the passes of a recorded viewer turned by: the cursor's offsets from the hold point summed,
+// in pixels, and how many passes read the cursor.
+struct Turn {
+  long dx = 0;
+  long dy = 0;
+  long passes = 0;
 };
 
 class Program {
@@ -267,10 +357,17 @@ public:
   bool Terminate();
   std::string Stdout() const;
   std::string Stderr() const;
+  Turn Turned() const;
+  // Waits until the recorded turns sum to (dx, dy) and stay there while more passes run: nothing
+  // lost, nothing counted twice, no snap back. Empty when they do, else what was seen.
+  std::string SettlesAtTurn(long dx, long dy, double seconds = 15);
+  // The program's peak resident set, once it has ended and been waited for; 0 before.
+  long PeakResidentKilobytes() const { return peakKilobytes_; }
 
 private:
   pid_t pid_ = -1;
   std::optional<int> exitCode_;
+  long peakKilobytes_ = 0;
   bool groupKilled_ = false;
   std::string directory_;
   std::string error_;

@@ -4,8 +4,10 @@
 // lacks takes the refused-mode path, the boxes (no dialog program to show them) write their texts
 // to stderr, a missing texture ends with status 1, Esc and SIGTERM with 0.
 //
-// Weston's x11 backend gives its clients no relative pointer motion, so turning with the mouse is
-// not tested here; the summed-motion cursor is tested on its own and on X11.
+// Weston's x11 backend gives its clients no relative pointer motion, so the mouse is tested under
+// sway's headless backend instead, with a virtual pointer on its seat and the viewer's turns
+// recorded: moves turn the view by their travel, a still mouse keeps it still, and the window's
+// app_id is the desktop entry's id.
 #include "harness.h"
 #include "screen_text.h"
 
@@ -178,6 +180,62 @@ TEST_F(WaylandTest, TheQuestionAndARefusedFullScreenSizeGoToStderrAndTheViewerRu
       << "no terrain in the window";
   ASSERT_TRUE(program->Terminate());
   ASSERT_NO_FATAL_FAILURE(ExpectExit(0));
+}
+
+TEST(SwayTest, MovesTurnTheViewByTheirTravelAStillMouseKeepsItAndTheAppIdIsTheDesktopEntrysId) {
+  e2e::Sway sway;
+  if (!sway.Unavailable().empty())
+    GTEST_SKIP() << sway.Unavailable();
+  ASSERT_TRUE(sway.Ok()) << sway.Error();
+  // The seat's pointer is there before the viewer, as a mouse is.
+  e2e::VirtualPointer pointer(sway, KORVALE_VIRTUAL_POINTER);
+  ASSERT_TRUE(pointer.Ok()) << sway.Log();
+
+  XServer unused{"640x480x24"}; // The harness starts programs on an X server; DISPLAY is unset.
+  ProgramOptions options{"width=1024\nheight=768\nfullscreen=n\n"};
+  options.recordTurns = true;
+  options.environment = sway.ClientEnvironment();
+  options.unsetEnvironment = {"DISPLAY"};
+  if (const char *asan = std::getenv("ASAN_OPTIONS"))
+    options.environment.push_back({"ASAN_OPTIONS", std::string(asan) + ":detect_leaks=0"});
+  Program program(unused, options);
+  ASSERT_TRUE(program.Started()) << program.Error();
+  ASSERT_TRUE(e2e::WaitUntil([&] { return program.Turned().passes > 10; }, kAppearSeconds))
+      << "no passes recorded; stderr: " << program.Stderr() << "\nsway: " << sway.Log();
+
+  Pause(1.0);
+  std::string seen = program.SettlesAtTurn(0, 0);
+  EXPECT_TRUE(seen.empty()) << "left alone: " << seen;
+  ASSERT_TRUE(pointer.Move(10, 5, 4));
+  seen = program.SettlesAtTurn(40, 20);
+  EXPECT_TRUE(seen.empty()) << seen;
+  ASSERT_TRUE(pointer.Move(-3, 2, 5));
+  seen = program.SettlesAtTurn(25, 30);
+  EXPECT_TRUE(seen.empty()) << seen;
+
+  EXPECT_NE(sway.Message({"-t", "get_tree"}).find("\"app_id\": \"org.korvale.korvale\""), std::string::npos)
+      << sway.Message({"-t", "get_tree"});
+
+  // An absolute device (a tablet, a virtual machine's pointer): sway moves its cursor to each
+  // position and reports the change as relative motion, so the view turns by the change between the
+  // device's positions, as on X11, and a position given again turns nothing.
+  const e2e::Turn moved = program.Turned();
+  ASSERT_TRUE(pointer.Place(100, 100, 1024, 768));
+  e2e::WaitUntil([&] { return program.Turned().dx != moved.dx || program.Turned().dy != moved.dy; }, 5);
+  Pause(0.5);
+  const e2e::Turn placed = program.Turned();
+  ASSERT_TRUE(pointer.Place(300, 200, 1024, 768));
+  seen = program.SettlesAtTurn(placed.dx + 200, placed.dy + 100);
+  EXPECT_TRUE(seen.empty()) << seen;
+  ASSERT_TRUE(pointer.Place(300, 200, 1024, 768));
+  seen = program.SettlesAtTurn(placed.dx + 200, placed.dy + 100);
+  EXPECT_TRUE(seen.empty()) << seen;
+
+  ASSERT_TRUE(program.Terminate());
+  std::optional<int> code = program.WaitForExit(kAppearSeconds);
+  ASSERT_TRUE(code.has_value()) << "still running";
+  EXPECT_EQ(*code, 0) << program.Stderr();
+  EXPECT_EQ(program.Stderr().find("platform:"), std::string::npos) << program.Stderr();
 }
 
 TEST_F(WaylandTest, AMissingTextureWritesItsMessageAndEndsWithOne) {

@@ -6,6 +6,7 @@
 // reports. The tests need the Wine prefix that make test-windows creates (WINEPREFIX); without it they skip.
 #include "harness.h"
 #include "screen_text.h"
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ using e2e::ReadText;
 using e2e::Rect;
 using e2e::Rgb;
 using e2e::WindowInfo;
+using e2e::WindowManager;
 using e2e::XServer;
 
 constexpr double kAppearSeconds = 60; // Wine starts its own services with the first program.
@@ -258,6 +260,16 @@ protected:
     return last.Crop({window.x, window.y + kOverlayHeight, window.width, window.height - kOverlayHeight});
   }
 
+  // Until the pointer stands at the point; false when it does not come there in time.
+  static bool PointerIsAt(const XServer &server, e2e::Point point) {
+    return e2e::WaitUntil(
+        [&] {
+          std::optional<e2e::Point> at = PointerAt(server);
+          return at && at->x == point.x && at->y == point.y;
+        },
+        kAppearSeconds);
+  }
+
   // Two views of the scene that differ in no pixel: the camera has not moved or turned.
   static long DifferingPixels(const Image &a, const Image &b) {
     if (a.Width() != b.Width() || a.Height() != b.Height())
@@ -292,6 +304,7 @@ protected:
 
   std::optional<Program> program;
   Rect window = {0, 0, 0, 0};
+  unsigned long windowId = 0; // The X window of the client area.
   Image last;
   int probes_ = 0;
 };
@@ -560,13 +573,7 @@ TEST_F(WindowsTest, FocusGoingReleasesHeldKeysAndTheCursorAndComingBackDoesNotTu
   // left of and above that point) has not turned the view.
   ASSERT_TRUE(Probe(server, {"activate", "Korvale"}, desktop));
   ASSERT_TRUE(WaitForProbed(server, desktop, "Korvale", [](const ProbedWindow &w) { return w.active; }));
-  EXPECT_TRUE(e2e::WaitUntil(
-      [&] {
-        std::optional<e2e::Point> at = PointerAt(server);
-        return at && at->x == kHoldPoint.x && at->y == kHoldPoint.y;
-      },
-      kAppearSeconds))
-      << "the cursor is not held again";
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held again";
   Pause(0.5);
   EXPECT_EQ(DifferingPixels(SceneNow(server), stopped), 0) << "coming back turned the view";
   ASSERT_TRUE(server.KeyDown("Escape"));
@@ -608,16 +615,167 @@ TEST_F(WindowsTest, MinimisedTheCursorIsFreeAndRestoringDoesNotTurnTheView) {
   });
   ASSERT_TRUE(restored) << "not restored and active";
   window = restored->client;
-  EXPECT_TRUE(e2e::WaitUntil(
-      [&] {
-        std::optional<e2e::Point> at = PointerAt(server);
-        return at && at->x == kHoldPoint.x && at->y == kHoldPoint.y;
-      },
-      kAppearSeconds))
-      << "the cursor is not held again";
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held again";
   Pause(0.5);
   EXPECT_EQ(DifferingPixels(SceneNow(server), before), 0) << "restoring turned the view";
 }
+
+// The held cursor as a user of Wine has it: with a window manager (openbox) or none, Wine's own
+// windows then standing alone on the X server. The parameter says whether openbox runs.
+class WindowsCursorHoldTest : public WindowsTest, public ::testing::WithParamInterface<bool> {
+protected:
+  bool Managed() const { return GetParam(); }
+
+  // The scene as it stands once the frames have settled: no pixel changes over a second.
+  Image SettledScene(const XServer &server) {
+    Image settled;
+    e2e::WaitUntil(
+        [&] {
+          settled = SceneNow(server);
+          Pause(1.0);
+          return DifferingPixels(SceneNow(server), settled) == 0;
+        },
+        kAppearSeconds);
+    return settled;
+  }
+
+  // Korvale's client area, which a window manager puts inside its frame, below the top level.
+  void FindFramedWindow(const XServer &server) {
+    std::optional<WindowInfo> found;
+    e2e::WaitUntil(
+        [&] {
+          const e2e::CommandResult search =
+              server.Run({"xdotool", "search", "--onlyvisible", "--name", "^Korvale$"});
+          if (search.exitCode != 0 || search.output.empty())
+            return false;
+          found = server.Describe(std::stoul(search.output));
+          return found && found->viewable;
+        },
+        kAppearSeconds);
+    ASSERT_TRUE(found) << "no window; stderr: " << program->Stderr();
+    window = found->geometry;
+    windowId = found->id;
+    ASSERT_EQ(window.width, 800);
+    ASSERT_EQ(window.height, 600);
+  }
+
+  bool XdoTool(const XServer &server, const std::vector<std::string> &arguments) {
+    std::vector<std::string> command = {"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return server.Run(command).exitCode == 0;
+  }
+};
+
+TEST_P(WindowsCursorHoldTest, CursorStaysInTheWindowTurnsOnlyWhileHeldAndFocusLossStopsHeldKeys) {
+  XServer server("1280x1024x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  std::optional<WindowManager> openbox;
+  if (Managed()) {
+    openbox.emplace(server);
+    ASSERT_TRUE(openbox->Ok()) << openbox->Error();
+  }
+  // Another program's window, away from Korvale's.
+  e2e::ClientWindow other(server, "Other", {900, 700, 300, 200});
+  ASSERT_TRUE(other.Ok());
+  // Placed by openbox as it sees fit once it has taken the window: moved back where it covers
+  // nothing of Korvale's.
+  if (Managed()) {
+    ASSERT_TRUE(e2e::WaitUntil(
+        [&] {
+          XdoTool(server, {"windowmove", std::to_string(other.Id()), "900", "700"});
+          Pause(0.2);
+          std::optional<WindowInfo> placed = server.Describe(other.Id());
+          return placed && placed->geometry.x >= 850 && placed->geometry.y >= 650;
+        },
+        kAppearSeconds))
+        << "the other window stays where openbox put it";
+  }
+  // The pointer far from the hold point: the hold puts it there without turning the view.
+  ASSERT_TRUE(server.MoveMouse(1100, 900));
+  ASSERT_NO_FATAL_FAILURE(Start(server, WindowsProgram("width=800\nheight=600\nfullscreen=n\n")));
+  ASSERT_NO_FATAL_FAILURE(FindFramedWindow(server));
+  ASSERT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "no start view";
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held at its point";
+  const Image start = SettledScene(server);
+  EXPECT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "the start turned the view";
+
+  // A move that would leave the window within one frame: the clip keeps the pointer in, and the
+  // view turns by as far as it went.
+  ASSERT_TRUE(server.MoveMouseBy(600, 0));
+  std::optional<e2e::Point> moved = PointerAt(server);
+  ASSERT_TRUE(moved);
+  EXPECT_TRUE(moved->x >= window.x && moved->x < window.x + window.width && moved->y >= window.y &&
+              moved->y < window.y + window.height)
+      << "the pointer left the window: " << moved->x << ", " << moved->y;
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held at its point";
+  const Image turned = SettledScene(server);
+  EXPECT_GT(DifferingPixels(turned, start), 10000) << "the move did not turn the view";
+
+  // Focus to the other window while Up walks: the walk stops, and the cursor is the user's.
+  ASSERT_TRUE(server.KeyDown("Up"));
+  ASSERT_TRUE(
+      e2e::WaitUntil([&] { return DifferingPixels(SceneNow(server), turned) > 1000; }, kAppearSeconds))
+      << "Up does not walk";
+  ASSERT_TRUE(XdoTool(server, {Managed() ? "windowactivate" : "windowfocus", std::to_string(other.Id())}));
+  Pause(0.5);
+  ASSERT_TRUE(server.KeyUp("Up")); // Goes to the other window.
+  const Image stopped = SettledScene(server);
+  Pause(1.0);
+  EXPECT_EQ(DifferingPixels(SceneNow(server), stopped), 0) << "still walking after the focus went";
+  for (e2e::Point point : {e2e::Point{1000, 800}, e2e::Point{200, 150}}) {
+    SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+    ASSERT_TRUE(server.MoveMouse(point.x, point.y));
+    EXPECT_TRUE(PointerIsAt(server, point)) << "the cursor is still held";
+  }
+
+  // Back by the keyboard: Alt+Tab with openbox; with none, the focus given back and a key pressed
+  // there. The cursor is put at its point, and where it was turns nothing.
+  if (Managed()) {
+    ASSERT_TRUE(server.Key("alt+Tab"));
+  } else {
+    ASSERT_TRUE(XdoTool(server, {"windowfocus", std::to_string(windowId)}));
+    ASSERT_TRUE(server.PressKey("Shift_L"));
+  }
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held again";
+  EXPECT_EQ(DifferingPixels(SettledScene(server), stopped), 0) << "coming back turned the view";
+  ASSERT_TRUE(server.MoveMouseBy(0, 40));
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return DifferingPixels(SceneNow(server), stopped) > 1000; }, kAppearSeconds))
+      << "the mouse does not turn the view once back";
+  const Image back = SettledScene(server);
+
+  // Minimised, the cursor goes where the user puts it; restored, it is held again and nothing
+  // turned.
+  if (Managed()) {
+    ASSERT_TRUE(XdoTool(server, {"windowminimize", std::to_string(windowId)}));
+  } else {
+    ASSERT_TRUE(Probe(server, {"minimize", "Korvale"}));
+  }
+  ASSERT_TRUE(WaitForProbed(server, "", "Korvale", [](const ProbedWindow &w) { return w.iconic; }))
+      << "not minimised";
+  for (e2e::Point point : {e2e::Point{1100, 900}, e2e::Point{250, 150}}) {
+    SCOPED_TRACE(testing::Message() << point.x << ", " << point.y);
+    ASSERT_TRUE(server.MoveMouse(point.x, point.y));
+    EXPECT_TRUE(PointerIsAt(server, point)) << "the cursor is held while minimised";
+  }
+  if (Managed()) {
+    ASSERT_TRUE(XdoTool(server, {"windowactivate", std::to_string(windowId)}));
+  } else {
+    ASSERT_TRUE(Probe(server, {"restore", "Korvale"}));
+  }
+  ASSERT_TRUE(WaitForProbed(server, "", "Korvale", [](const ProbedWindow &w) {
+    return w.active && !w.iconic && w.client.width > 0;
+  })) << "not restored and active";
+  EXPECT_TRUE(PointerIsAt(server, kHoldPoint)) << "the cursor is not held again";
+  EXPECT_EQ(DifferingPixels(SettledScene(server), back), 0) << "restoring turned the view";
+
+  ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, WindowsCursorHoldTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &run) {
+                           return run.param ? "Openbox" : "NoWindowManager";
+                         });
 
 // Under a Western code page (Wine's under LANG=C.UTF-8) a box still reads the Slovak letters of its
 // Windows-1250 text: the message of a texture that cannot be loaded, read back from the box itself.
@@ -714,6 +872,116 @@ TEST_F(WindowsTest, BitmapPaddedToAGibibyteStaysUnder200MegabytesResident) {
   EXPECT_GT(peakKilobytes, 0);
   EXPECT_LT(peakKilobytes, 200 * 1000);
   ASSERT_NO_FATAL_FAILURE(EscEndsWithZero(server));
+}
+
+// Every file under the Wine prefix's drive C:, relative to it, in order. (Folders are left out:
+// the Windows Installer's own cache folder appears with the first install and stays.)
+std::vector<std::string> DriveListing(const std::filesystem::path &drive) {
+  std::vector<std::string> paths;
+  std::error_code error;
+  for (auto entry = std::filesystem::recursive_directory_iterator(drive, error);
+       !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+    if (!entry->is_directory())
+      paths.push_back(entry->path().lexically_relative(drive).string());
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+// The live processes of this Wine prefix that run the program installed under Program Files: the
+// desktop's start.exe hands the shortcut's program over and ends, so it is none of the test's
+// children.
+std::vector<pid_t> InstalledProgramProcesses(const std::string &prefix) {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (auto entry = std::filesystem::directory_iterator("/proc", error);
+       !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const auto read = [&](const char *file) {
+      std::ifstream in(entry->path() / file, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string stat = read("stat");
+    const std::size_t close = stat.rfind(')');
+    if (read("cmdline").rfind("C:\\Program Files\\Korvale\\korvale.exe", 0) != 0 ||
+        read("environ").find(std::string("WINEPREFIX=") + prefix + '\0') == std::string::npos ||
+        (close != std::string::npos && stat.compare(close, 3, ") Z") == 0))
+      continue;
+    found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
+}
+
+// The Windows release as a user meets it: the installer of make windows-package, installed with
+// msiexec, lists the product among the installed programs and puts the program, its data folder
+// and the licences under Program Files\Korvale; its Start-menu shortcut starts the program in that
+// folder (started from a directory without data\, it still finds its data) with the start view;
+// msiexec /x then takes away every file the installer made, its folder and the uninstall entry.
+TEST_F(WindowsTest, InstallerInstallsStartsFromItsShortcutAndRemovesEverything) {
+  ASSERT_TRUE(std::filesystem::exists(KORVALE_WINDOWS_MSI)) << KORVALE_WINDOWS_MSI << " is not built";
+  XServer server("1280x1024x24"); // Room for the frame around the 1024 x 768 client area.
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const std::string prefix = std::getenv("WINEPREFIX");
+  const std::filesystem::path drive = std::filesystem::path(prefix) / "drive_c";
+  const std::filesystem::path folder = drive / "Program Files" / "Korvale";
+  // No menu entries of the user's desktop for the shortcut (Wine's winemenubuilder): the test stays
+  // inside the prefix.
+  const std::string overrides = "mscoree,mshtml=;winemenubuilder.exe=d";
+  const std::string wine = "WINEDLLOVERRIDES='" + overrides + "' '" + KORVALE_WINE_RUN + "' ";
+  const auto run = [&](const std::string &arguments, const std::string &output = "/dev/null") {
+    return server.Run({"sh", "-c", wine + arguments + " >'" + output + "' 2>&1 </dev/null"}, 120).exitCode;
+  };
+  const TemporaryDirectory scratch("korvale-installer-test");
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string registry = (scratch.Path() / "uninstall.txt").string();
+  const auto listedAsInstalled = [&] {
+    EXPECT_EQ(run(R"(reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s)", registry), 0);
+    std::ifstream file(registry);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return std::regex_search(text, std::regex(R"(DisplayName\s+REG_SZ\s+Korvale\r?\n)"));
+  };
+
+  const std::vector<std::string> before = DriveListing(drive);
+  ASSERT_FALSE(std::filesystem::exists(folder));
+  ASSERT_EQ(run(std::string("msiexec /i '") + KORVALE_WINDOWS_MSI + "' /qn"), 0);
+  for (const char *file :
+       {"korvale.exe", "LICENSE.txt", "FONT-LICENSE.txt", "data/init.txt", "data/height_map.raw",
+        "data/font.bmp", "data/piesok.bmp", "data/trava.bmp", "data/hneda.bmp", "data/hneda2.bmp"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / file)) << file;
+  EXPECT_TRUE(listedAsInstalled()) << "no uninstall entry named Korvale";
+  std::string shortcut;
+  for (const std::string &path : DriveListing(drive))
+    if (path.find("Start Menu/Programs/Korvale.lnk") != std::string::npos)
+      shortcut = (drive / path).string();
+  ASSERT_FALSE(shortcut.empty()) << "no Korvale.lnk in a Start menu";
+
+  // As the desktop opens a shortcut: start.exe follows it to its program and working directory.
+  ProgramOptions options = WindowsProgram(std::nullopt);
+  options.command = {"env", "WINEDLLOVERRIDES=" + overrides, KORVALE_WINE_RUN, "start", "/unix", shortcut};
+  options.prepareData = [](const std::string &data) { std::filesystem::remove_all(data); };
+  ASSERT_NO_FATAL_FAILURE(Start(server, options));
+  ASSERT_NO_FATAL_FAILURE(FindMainWindow(server, kWidth, kHeight));
+  ASSERT_FALSE(WaitForView(server, ShowsStartPose).Empty()) << "no start view";
+  EXPECT_EQ(server.OtherWindows(), "");
+  EXPECT_EQ(program->WaitForExit(kAppearSeconds), 0) << "start.exe: " << program->Stderr();
+  ASSERT_EQ(InstalledProgramProcesses(prefix).size(), 1u) << "the window is not the installed program's";
+  // Esc ends it; a file still in use would be removed only at the next restart.
+  ASSERT_TRUE(server.KeyDown("Escape"));
+  EXPECT_TRUE(e2e::WaitUntil([&] { return InstalledProgramProcesses(prefix).empty(); }, kAppearSeconds))
+      << "the installed program still runs";
+  server.KeyUp("Escape");
+
+  ASSERT_EQ(run(std::string("msiexec /x '") + KORVALE_WINDOWS_MSI + "' /qn"), 0);
+  EXPECT_FALSE(listedAsInstalled()) << "the uninstall entry stays";
+  const std::vector<std::string> after = DriveListing(drive);
+  std::vector<std::string> left;
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(left));
+  std::string leftText;
+  for (const std::string &path : left)
+    leftText += path + "\n";
+  EXPECT_EQ(leftText, "") << "left under C: after the uninstall";
+  EXPECT_FALSE(std::filesystem::exists(folder)) << folder << " stays";
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 // this one reader; the same table runs on Linux and, in the Windows test build, under Wine, so the
 // two programs give every file the same verdict.
 #include "formats/bitmap_reader.h"
+#include "run_length_bitmaps.h"
+
+#include "temporary_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -534,10 +537,10 @@ const Damage kDamages[] = {
        Set32(b, kHeightAt, 8192);
        return b;
      }},
-    {"Rle8EndsBeforeTheLastRow", kRle8,
+    // A file cut after its first row: the codes stop before the last row without an end code.
+    {"Rle8CodesStopBeforeTheLastRow", kRle8,
      [](Bytes b) {
-       b.resize(PixelOffset(kRle8));
-       b.insert(b.end(), {0, 1});
+       b.resize(PixelOffset(kRle8) + EncodeRle8Row(kRle8, kRle8.height - 1).size());
        return b;
      }},
     {"Rle8CodesLongerThanAnyCoderWrites", kRle8,
@@ -603,6 +606,71 @@ TEST_P(HarmlessFlaw, GivesTheTruePicture) {
 
 INSTANTIATE_TEST_SUITE_P(BitmapReader, HarmlessFlaw, testing::ValuesIn(kHarmlessFlaws), CaseName<Damage>);
 
+// Run-length files as their writers end them, and as no writer could: the codes are given as
+// written, the picture as the palette indices of its rows, bottom row first ("" when refused).
+struct RunLengthCase {
+  const char *name;
+  int bitCount; // 8 or 4.
+  int width;
+  int height;
+  Bytes codes;
+  std::vector<std::string> rows;
+};
+
+const RunLengthCase kRunLengthCases[] = {
+    // Rows that end with an end of line and no end-of-picture code: the toolbar pictures of an old
+    // program read this way (11 x 11 and 32 x 32 at 4 bits).
+    {"Rle8RowsEndWithEndOfLineNoEndCode", 8, 3, 2, {3, 1, 0, 0, 2, 2, 1, 3, 0, 0}, {"111", "223"}},
+    {"Rle4RowsEndWithEndOfLineNoEndCode",
+     4,
+     5,
+     3,
+     {5, 0x12, 0, 0, 3, 0x34, 0, 0, 5, 0x56, 0, 0},
+     {"12121", "34300", "56565"}},
+    // One end of line more after the last row, where the end code belongs.
+    {"Rle8TrailingEndOfLine", 8, 3, 2, {3, 1, 0, 0, 3, 2, 0, 0, 0, 0}, {"111", "222"}},
+    {"Rle4TrailingEndOfLine", 4, 5, 2, {5, 0x12, 0, 0, 5, 0x77, 0, 0, 0, 0}, {"12121", "77777"}},
+    // The codes simply stop after the last row's pixels.
+    {"Rle8NoCodeAfterTheLastRow", 8, 3, 2, {3, 1, 0, 0, 3, 2}, {"111", "222"}},
+    {"Rle4NoCodeAfterTheLastRow", 4, 5, 2, {0, 5, 0x12, 0x34, 0x50, 0, 0, 0, 2, 0x66}, {"12345", "66000"}},
+    // What follows the end of line after the last row is not read.
+    {"Rle8CodesAfterTheEndOfLineAfterTheLastRow", 8, 3, 2, {3, 1, 0, 0, 3, 2, 0, 0, 3, 5}, {"111", "222"}},
+    // An end code before the last row, and a delta: the pixels skipped keep palette entry 0.
+    {"Rle8EndCodeEarly", 8, 3, 2, {2, 5, 0, 1}, {"550", "000"}},
+    {"Rle8DeltaThenRun", 8, 3, 2, {0, 2, 1, 1, 1, 4, 0, 1}, {"000", "040"}},
+    // Refused: the codes stop before the last row (a cut file), a run or a delta paints off the
+    // picture, a stretch is cut short.
+    {"Rle8CodesStopBeforeTheLastRow", 8, 3, 3, {3, 1, 0, 0}, {}},
+    {"Rle8RunPastTheRowEnd", 8, 3, 2, {4, 1, 0, 1}, {}},
+    {"Rle4DeltaOffThePictureThenRun", 4, 5, 3, {0, 2, 5, 0, 1, 0x11, 0, 1}, {}},
+    {"Rle8DeltaPastTheLastRowThenRun", 8, 3, 2, {0, 2, 0, 2, 1, 1}, {}},
+    {"Rle8StretchCutShort", 8, 3, 2, {3, 1, 0, 0, 0, 3, 1, 2}, {}},
+};
+
+class RunLength : public testing::TestWithParam<RunLengthCase> {};
+
+TEST_P(RunLength, GivesThePixelsTheCodesPaint) {
+  const RunLengthCase &c = GetParam();
+  const ReadResult result = ReadBytes(run_length::File(c.width, c.height, c.bitCount, c.codes));
+  if (c.rows.empty()) {
+    EXPECT_FALSE(result.loaded);
+    return;
+  }
+  ASSERT_TRUE(result.loaded);
+  Bytes expected;
+  for (const std::string &row : c.rows)
+    for (const char index : row) {
+      const std::array<std::uint8_t, 3> colour = run_length::PaletteColour(index - '0');
+      expected.insert(expected.end(), colour.begin(), colour.end());
+    }
+  EXPECT_EQ(result.width, c.width);
+  EXPECT_EQ(result.height, c.height);
+  EXPECT_EQ(result.pixels, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitmapReader, RunLength, testing::ValuesIn(kRunLengthCases),
+                         CaseName<RunLengthCase>);
+
 TEST(BitmapReader, GivesNothingForPathsWithoutAFile) {
   const std::string directory = testing::TempDir();
   for (const char *path :
@@ -614,12 +682,13 @@ TEST(BitmapReader, GivesNothingForPathsWithoutAFile) {
 // A FIFO in place of the image used to block the open for good; like any file that is no regular
 // file it now gives nothing at once, with one line on standard error that says why.
 TEST(BitmapReader, GivesNothingForAFifoAndSaysSo) {
-  const std::string path = testing::TempDir() + "korvale-fifo-" + std::to_string(getpid()) + ".bmp";
+  const TemporaryDirectory directory("korvale-fifo-test");
+  ASSERT_FALSE(directory.Path().empty());
+  const std::string path = (directory.Path() / "image.bmp").string();
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(Read(path.c_str()).loaded);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "korvale: " + path + ": not a regular file (a FIFO)\n");
-  unlink(path.c_str());
 }
 #endif
 

@@ -136,7 +136,6 @@ TEST_F(InstalledViewerTest, PutsTheCommandsDataDesktopEntryIconAndManualPagesInT
       {"share/icons/hicolor/64x64/apps/korvale.png", false},
       {"share/icons/hicolor/128x128/apps/korvale.png", false},
       {"share/icons/hicolor/256x256/apps/korvale.png", false},
-      {"share/korvale/screenshots/start.png", false},
       {"share/man/man1/korvale.1.gz", false},
       {"share/man/man1/korvale-spans.1.gz", false},
       {"share/doc/korvale/copyright", false},
@@ -273,6 +272,9 @@ enum class Setup {
   kCacheLinkedToPictures, // ~/.cache/korvale itself links to ~/Pictures.
   kCacheIsAFile,          // XDG_CACHE_HOME is a file: no run directory can be made there.
   kCacheIsAFileRuntime,   // ... but XDG_RUNTIME_DIR is there.
+  kCacheOpenToOthers,     // ~/.cache/korvale is the user's, but anybody may write to it (mode 777).
+  kCacheOpenToOthersRuntime,
+  kCacheOfAnotherUser, // ~/.cache/korvale belongs to another user (only root can make that).
   kSettingsIsADirectory,
   kSettingsIsAFifo,
   kSettingsDanglingLink,
@@ -321,6 +323,16 @@ void Prepare(const Home &home, const StartCase &start) {
   case Setup::kCacheIsAFileRuntime:
     std::ofstream(home.cache, std::ios::binary) << "not a directory";
     break;
+  case Setup::kCacheOpenToOthers:
+  case Setup::kCacheOpenToOthersRuntime:
+    fs::create_directories(home.cache / "korvale");
+    fs::permissions(home.cache / "korvale", fs::perms::all);
+    break;
+  case Setup::kCacheOfAnotherUser:
+    fs::create_directories(home.cache / "korvale");
+    fs::permissions(home.cache / "korvale", fs::perms::owner_all);
+    EXPECT_EQ(chown((home.cache / "korvale").c_str(), 65534, 65534), 0);
+    break;
   case Setup::kSettingsIsADirectory:
     fs::create_directory(settings);
     break;
@@ -343,6 +355,8 @@ class InstalledViewerStartTest : public InstalledViewerTest,
 
 TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAndEscEndsWithZero) {
   const StartCase &start = GetParam();
+  if (start.setup == Setup::kCacheOfAnotherUser && getuid() != 0)
+    GTEST_SKIP() << "only root can give a directory to another user";
   XServer server("1024x768x24");
   ASSERT_TRUE(server.Ok()) << server.Error();
   const ScratchDirectory scratchHome("korvale-home");
@@ -368,7 +382,8 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   std::optional<Program> program;
   e2e::ProgramOptions options;
   options.executable = Installed("bin/korvale").string();
-  const bool withRuntime = start.setup == Setup::kCacheIsAFileRuntime;
+  const bool withRuntime =
+      start.setup == Setup::kCacheIsAFileRuntime || start.setup == Setup::kCacheOpenToOthersRuntime;
   options.environment = {{"HOME", home.home.string()},
                          {"XDG_CONFIG_HOME", home.config.string()},
                          {"XDG_CACHE_HOME", home.cache.string()},
@@ -388,15 +403,16 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
         return ShowsTerrainUnderSky(shown, *window);
       },
       kAppearSeconds);
-  if (!terrain)
-    shown.SavePpm(::testing::TempDir() + "installed_viewer_" + start.name + ".ppm");
-  EXPECT_TRUE(terrain) << "no terrain under the grey sky; screenshot in " << ::testing::TempDir();
+  std::string kept; // A directory of its own, left for a look at the failure.
+  if (!terrain && !(kept = MakeScratchDirectory("korvale-installed-viewer-failure")).empty())
+    shown.SavePpm(kept + "/" + start.name + ".ppm");
+  EXPECT_TRUE(terrain) << "no terrain under the grey sky; screenshot in " << kept;
   EXPECT_EQ(server.OtherWindows(), "");
 
   // While it runs, the user's settings come from a run directory of this run's own: private, not a
   // link, its data/init.txt linking the user's file.
   const bool userRun = start.width == 640;
-  const fs::path runParent = withRuntime ? home.runtime : home.cache / "korvale";
+  const fs::path runParent = (withRuntime ? home.runtime : home.cache) / "korvale";
   if (userRun) {
     const std::vector<std::string> runs = RunDirectories(runParent);
     ASSERT_EQ(runs.size(), 1u) << Snapshot(runParent);
@@ -405,8 +421,9 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_EQ(info.st_uid, getuid());
+    // By the name the user gave it, which the viewer's messages then show.
     EXPECT_EQ(fs::read_symlink(fs::path(runs[0]) / "data" / "init.txt"),
-              fs::canonical(home.config / "korvale" / "init.txt"));
+              home.config / "korvale" / "init.txt");
   }
 
   // Docks tie the window to the desktop entry by its class, and show the icon it sets.
@@ -426,7 +443,10 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
   EXPECT_EQ(*code, 0) << "stderr: " << program->Stderr();
   const std::string errors = program->Stderr();
   if (start.stderrLine != nullptr) {
-    EXPECT_NE(errors.find("korvale: "), std::string::npos) << errors;
+    // One line, the launcher's.
+    const std::size_t first = errors.find("korvale: ");
+    EXPECT_NE(first, std::string::npos) << errors;
+    EXPECT_EQ(errors.find("korvale: ", first + 1), std::string::npos) << errors;
     EXPECT_NE(errors.find(start.stderrLine), std::string::npos) << errors;
   } else
     EXPECT_EQ(errors.find("korvale: "), std::string::npos) << errors;
@@ -439,7 +459,7 @@ TEST_P(InstalledViewerStartTest, StartsFromAnUnrelatedDirectoryShowsTheTerrainAn
     EXPECT_EQ(cacheState(), "directory:\n");
   else
     EXPECT_EQ(cacheState(), cacheBefore);
-  EXPECT_EQ(Snapshot(home.runtime), "");
+  EXPECT_EQ(Snapshot(home.runtime), withRuntime ? "korvale\n" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -459,6 +479,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "cannot make a run directory"},
         StartCase{"CacheUnusableRuntimeDirectory", kUserSettings, Setup::kCacheIsAFileRuntime, 640, 480,
                   nullptr},
+        // A cache that others may write to, or another user's, is refused with one line: they could
+        // move the run directory away or put another in its place.
+        StartCase{"CacheOpenToOthers", kUserSettings, Setup::kCacheOpenToOthers, 1024, 768,
+                  "korvale is not a directory of your own that only you can write to; "},
+        StartCase{"CacheOpenToOthersRuntimeDirectory", kUserSettings, Setup::kCacheOpenToOthersRuntime, 640,
+                  480, "the run directory is made in"},
+        StartCase{"CacheOfAnotherUser", kUserSettings, Setup::kCacheOfAnotherUser, 1024, 768,
+                  "korvale is not a directory of your own that only you can write to; "},
         // A settings file that cannot be read as one is named, and the installed one applies.
         StartCase{"SettingsIsADirectory", nullptr, Setup::kSettingsIsADirectory, 1024, 768, "not used"},
         StartCase{"SettingsIsAFifo", nullptr, Setup::kSettingsIsAFifo, 1024, 768, "not used"},
@@ -558,38 +586,64 @@ pid_t ParentOf(pid_t pid) {
   return static_cast<pid_t>(parent);
 }
 
+// A scratch home with a settings file of the user's own, so that every start of the launcher makes
+// a run directory, in cache/korvale.
+struct UserHome {
+  UserHome() {
+    fs::create_directories(home / "config" / "korvale");
+    std::ofstream(home / "config" / "korvale" / "init.txt") << kUserSettings;
+  }
+  e2e::ProgramOptions Options(const fs::path &launcher) const {
+    e2e::ProgramOptions options;
+    options.executable = launcher.string();
+    options.environment = {{"HOME", home.string()},
+                           {"XDG_CONFIG_HOME", (home / "config").string()},
+                           {"XDG_CACHE_HOME", (home / "cache").string()},
+                           {"XDG_RUNTIME_DIR", ""}};
+    return options;
+  }
+  fs::path Runs() const { return home / "cache" / "korvale"; }
+
+  const ScratchDirectory scratch{"korvale-home"};
+  const fs::path home = scratch.path;
+};
+
+// The viewer of a launcher's window: the window's process and its parent, the launcher.
+struct Started {
+  pid_t viewer = -1;
+  pid_t launcher = -1;
+};
+
+Started WaitForTheViewer(const XServer &server) {
+  Started started;
+  std::optional<WindowInfo> window = server.WaitForWindow("Korvale", kAppearSeconds);
+  if (!window)
+    return started;
+  started.viewer = WindowPid(server, window->id);
+  started.launcher = started.viewer > 0 ? ParentOf(started.viewer) : -1;
+  return started;
+}
+
 TEST_P(InstalledLauncherSignalTest, EndsTheViewerAndRemovesTheRunDirectory) {
   // A shell may not trap a signal that was ignored when it started (nohup, some CI runners), so
   // the launcher gets the signal's default disposition from this process, as from a desktop.
   std::signal(GetParam().signal, SIG_DFL);
   XServer server("1024x768x24");
   ASSERT_TRUE(server.Ok()) << server.Error();
-  const ScratchDirectory scratchHome("korvale-home");
-  ASSERT_FALSE(scratchHome.path.empty());
-  const fs::path home = scratchHome.path;
-  fs::create_directories(home / "config" / "korvale");
-  std::ofstream(home / "config" / "korvale" / "init.txt") << kUserSettings;
-  e2e::ProgramOptions options;
-  options.executable = Installed("bin/korvale").string();
-  options.environment = {{"HOME", home.string()},
-                         {"XDG_CONFIG_HOME", (home / "config").string()},
-                         {"XDG_CACHE_HOME", (home / "cache").string()},
-                         {"XDG_RUNTIME_DIR", ""}};
-  Program program(server, options);
+  const UserHome user;
+  ASSERT_FALSE(user.scratch.path.empty());
+  Program program(server, user.Options(Installed("bin/korvale")));
   ASSERT_TRUE(program.Started()) << program.Error();
-  std::optional<WindowInfo> window = server.WaitForWindow("Korvale", kAppearSeconds);
-  ASSERT_TRUE(window) << "stderr: " << program.Stderr();
-  const pid_t viewer = WindowPid(server, window->id);
-  ASSERT_GT(viewer, 0);
-  const pid_t launcher = ParentOf(viewer);
-  ASSERT_GT(launcher, 1);
-  ASSERT_EQ(RunDirectories(home / "cache" / "korvale").size(), 1u);
+  const Started started = WaitForTheViewer(server);
+  ASSERT_GT(started.viewer, 0) << "stderr: " << program.Stderr();
+  ASSERT_EQ(started.launcher, program.Pid());
+  ASSERT_EQ(RunDirectories(user.Runs()).size(), 1u);
 
-  ASSERT_EQ(kill(launcher, GetParam().signal), 0);
+  ASSERT_EQ(kill(started.launcher, GetParam().signal), 0);
   std::optional<int> code = program.WaitForExit(kAppearSeconds);
   ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program.Stderr();
-  EXPECT_NE(kill(viewer, 0), 0) << "the viewer outlived its launcher";
-  EXPECT_EQ(Snapshot(home / "cache" / "korvale"), "");
+  EXPECT_NE(kill(started.viewer, 0), 0) << "the viewer outlived its launcher";
+  EXPECT_EQ(Snapshot(user.Runs()), "");
   EXPECT_EQ(program.Stderr().find("korvale: "), std::string::npos) << program.Stderr();
 }
 
@@ -599,6 +653,170 @@ INSTANTIATE_TEST_SUITE_P(Signals, InstalledLauncherSignalTest,
                          [](const ::testing::TestParamInfo<SignalCase> &param) {
                            return std::string(param.param.name);
                          });
+
+// A signal in the launcher's first milliseconds, before or while it makes its run directory or
+// starts the viewer: whatever it hits, nothing is left, neither a process nor a directory, and the
+// launcher ends as the viewer ends on the signal (1 before its first frame, 0 after: the signal is
+// sent again until the starting viewer takes it) or, where it comes before any handler, as the
+// signal ends a program.
+struct EarlySignalCase {
+  std::string name;
+  int signal;
+  int delayMilliseconds;
+};
+
+void PrintTo(const EarlySignalCase &early, std::ostream *out) { *out << early.name; }
+
+class InstalledLauncherEarlySignalTest : public InstalledViewerTest,
+                                         public ::testing::WithParamInterface<EarlySignalCase> {};
+
+TEST_P(InstalledLauncherEarlySignalTest, LeavesNothing) {
+  const EarlySignalCase &early = GetParam();
+  std::signal(early.signal, SIG_DFL);
+  XServer server("1024x768x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const UserHome user;
+  ASSERT_FALSE(user.scratch.path.empty());
+  Program program(server, user.Options(Installed("bin/korvale")));
+  ASSERT_TRUE(program.Started()) << program.Error();
+  e2e::Pause(early.delayMilliseconds / 1000.0);
+  ASSERT_EQ(kill(program.Pid(), early.signal), 0);
+
+  std::optional<int> code = program.WaitForExit(kAppearSeconds);
+  ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program.Stderr();
+  EXPECT_TRUE(*code == 0 || *code == 1 || *code == 128 + early.signal)
+      << *code << "; stderr: " << program.Stderr();
+  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::LiveProcessesOfGroup(program.Pid()).empty(); }, 2))
+      << "a process of the launcher remains";
+  EXPECT_TRUE(RunDirectories(user.Runs()).empty()) << Snapshot(user.Runs());
+}
+
+// Each signal at each delay after the launcher was started.
+std::vector<EarlySignalCase> EarlySignalCases() {
+  const std::pair<const char *, int> signals[] = {{"Term", SIGTERM}, {"Int", SIGINT}, {"Hup", SIGHUP}};
+  std::vector<EarlySignalCase> cases;
+  for (const auto &[name, signal] : signals)
+    for (const int delay : {0, 1, 2, 4, 7, 10, 15, 25, 40, 60})
+      cases.push_back({std::string(name) + "At" + std::to_string(delay) + "ms", signal, delay});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, InstalledLauncherEarlySignalTest, ::testing::ValuesIn(EarlySignalCases()),
+                         [](const ::testing::TestParamInfo<EarlySignalCase> &param) {
+                           return param.param.name;
+                         });
+
+// A launcher killed outright (SIGKILL, which it cannot catch) at any moment of the start: its viewer
+// notices and ends, and the run directory it leaves is removed by the next start.
+TEST_F(InstalledViewerTest, LauncherKilledLeavesNoViewerAndTheNextStartNoDirectory) {
+  XServer server("1024x768x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const UserHome user;
+  ASSERT_FALSE(user.scratch.path.empty());
+  constexpr int kKills = 20;
+  int killedWithAViewer = 0;
+  for (int attempt = 0; attempt < kKills; ++attempt) {
+    SCOPED_TRACE("kill " + std::to_string(attempt));
+    Program program(server, user.Options(Installed("bin/korvale")));
+    ASSERT_TRUE(program.Started()) << program.Error();
+    // The last ones when the window is up, the others at a moment of the start, 25 ms apart.
+    if (attempt >= kKills - 4) {
+      ASSERT_GT(WaitForTheViewer(server).viewer, 0) << "stderr: " << program.Stderr();
+    } else {
+      e2e::Pause(attempt * 0.025);
+    }
+    killedWithAViewer += e2e::LiveProcessesOfGroup(program.Pid()).size() > 1;
+    ASSERT_EQ(kill(program.Pid(), SIGKILL), 0);
+    ASSERT_TRUE(program.WaitForExit(10).has_value());
+    EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::LiveProcessesOfGroup(program.Pid()).empty(); }, 3))
+        << e2e::LiveProcessesOfGroup(program.Pid()).size() << " processes outlived the launcher";
+  }
+  EXPECT_GE(killedWithAViewer, 4);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return ViewerWindows(server).empty(); }, 3));
+
+  Program next(server, user.Options(Installed("bin/korvale")));
+  ASSERT_TRUE(next.Started()) << next.Error();
+  const Started started = WaitForTheViewer(server);
+  ASSERT_GT(started.viewer, 0) << "stderr: " << next.Stderr();
+  EXPECT_EQ(RunDirectories(user.Runs()).size(), 1u) << Snapshot(user.Runs());
+  server.KeyDown("Escape");
+  std::optional<int> code = next.WaitForExit(kAppearSeconds);
+  server.KeyUp("Escape");
+  ASSERT_TRUE(code.has_value()) << "still running; stderr: " << next.Stderr();
+  EXPECT_EQ(*code, 0) << "stderr: " << next.Stderr();
+  EXPECT_EQ(Snapshot(user.Runs()), "");
+}
+
+// The signal mask of the processes the launcher starts: what it was ignoring when it started (nohup
+// ignores SIGHUP, a shell's background job SIGINT and SIGQUIT), the viewer ignores too, and nothing
+// else; an ignored SIGHUP then ends neither the launcher nor the viewer.
+struct DispositionCase {
+  const char *name;
+  std::vector<std::string> prefix; // Runs the launcher.
+  std::vector<int> ignored;
+};
+
+void PrintTo(const DispositionCase &disposition, std::ostream *out) { *out << disposition.name; }
+
+class InstalledLauncherDispositionTest : public InstalledViewerTest,
+                                         public ::testing::WithParamInterface<DispositionCase> {};
+
+// The signals of SigIgn in /proc/PID/status, among the four that end a program.
+std::vector<int> IgnoredSignals(pid_t pid) {
+  std::istringstream lines(ReadText("/proc/" + std::to_string(pid) + "/status"));
+  unsigned long long mask = 0;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("SigIgn:", 0) == 0)
+      mask = std::stoull(line.substr(7), nullptr, 16);
+  std::vector<int> ignored;
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+    if ((mask >> (signal - 1)) & 1)
+      ignored.push_back(signal);
+  return ignored;
+}
+
+TEST_P(InstalledLauncherDispositionTest, ViewerIgnoresWhatTheLauncherIgnoredAndNothingElse) {
+  const DispositionCase &disposition = GetParam();
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM})
+    std::signal(signal, SIG_DFL);
+  XServer server("1024x768x24");
+  ASSERT_TRUE(server.Ok()) << server.Error();
+  const UserHome user;
+  ASSERT_FALSE(user.scratch.path.empty());
+  e2e::ProgramOptions options = user.Options(Installed("bin/korvale"));
+  options.command = disposition.prefix;
+  options.command.push_back(options.executable);
+  Program program(server, options);
+  ASSERT_TRUE(program.Started()) << program.Error();
+  const Started started = WaitForTheViewer(server);
+  ASSERT_GT(started.viewer, 0) << "stderr: " << program.Stderr();
+  EXPECT_EQ(IgnoredSignals(started.launcher), disposition.ignored);
+  EXPECT_EQ(IgnoredSignals(started.viewer), disposition.ignored);
+
+  const bool hupIgnored =
+      std::find(disposition.ignored.begin(), disposition.ignored.end(), SIGHUP) != disposition.ignored.end();
+  if (hupIgnored) {
+    ASSERT_EQ(kill(started.launcher, SIGHUP), 0);
+    ASSERT_EQ(kill(started.viewer, SIGHUP), 0);
+    e2e::Pause(1.5);
+    EXPECT_TRUE(program.Running()) << "the launcher ended on an ignored SIGHUP";
+    EXPECT_EQ(kill(started.viewer, 0), 0) << "the viewer ended on an ignored SIGHUP";
+  }
+  server.KeyDown("Escape");
+  std::optional<int> code = program.WaitForExit(kAppearSeconds);
+  server.KeyUp("Escape");
+  ASSERT_TRUE(code.has_value()) << "still running; stderr: " << program.Stderr();
+  EXPECT_EQ(*code, 0) << "stderr: " << program.Stderr();
+  EXPECT_EQ(Snapshot(user.Runs()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InstalledLauncherDispositionTest,
+    ::testing::Values(DispositionCase{"NothingIgnored", {}, {}},
+                      DispositionCase{"Nohup", {"nohup"}, {SIGHUP}},
+                      DispositionCase{"InterruptIgnored", {"env", "--ignore-signal=INT"}, {SIGINT}},
+                      DispositionCase{"QuitIgnored", {"env", "--ignore-signal=QUIT"}, {SIGQUIT}}),
+    [](const ::testing::TestParamInfo<DispositionCase> &param) { return std::string(param.param.name); });
 
 // A command run with no display at all, as from a text console: its status and output.
 struct Ran {
@@ -614,9 +832,15 @@ std::string Quoted(const std::string &word) {
   return quoted + "'";
 }
 
-Ran RunWithoutDisplay(const std::vector<std::string> &argv, const std::string &home) {
-  std::string command = "cd " + Quoted(home) + " && env -i HOME=" + Quoted(home) +
-                        " PATH=/usr/bin:/bin XDG_RUNTIME_DIR= timeout 60";
+// The environment is HOME=home and an empty XDG_RUNTIME_DIR unless given (NAME=VALUE each).
+Ran RunWithoutDisplay(const std::vector<std::string> &argv, const std::string &home,
+                      std::vector<std::string> environment = {}) {
+  if (environment.empty())
+    environment = {"HOME=" + home, "XDG_RUNTIME_DIR="};
+  std::string command = "cd " + Quoted(home) + " && env -i PATH=/usr/bin:/bin";
+  for (const std::string &variable : environment)
+    command += " " + Quoted(variable);
+  command += " timeout 60";
   for (const std::string &word : argv)
     command += " " + Quoted(word);
   command += " >" + Quoted(home + "/out") + " 2>" + Quoted(home + "/err") + " </dev/null";
@@ -671,8 +895,9 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentsCase{
             "Help", "korvale", {"--help"}, 0, "Usage: korvale [--help | --version]", nullptr, false},
         ArgumentsCase{"HelpNamesTheKeysAndTheSettings", "korvale", {"--help"}, 0, "Esc", nullptr, false},
-        ArgumentsCase{
-            "Version", "korvale", {"--version"}, 0, "korvale " KORVALE_VERSION "\n", nullptr, false},
+        // The version, and after it the package build for an installed package (the packages' own
+        // check looks at that).
+        ArgumentsCase{"Version", "korvale", {"--version"}, 0, "korvale " KORVALE_VERSION, nullptr, false},
         ArgumentsCase{"UnknownOption",
                       "korvale",
                       {"--fullscreen"},
@@ -689,10 +914,128 @@ INSTANTIATE_TEST_SUITE_P(
                       "korvale-spans",
                       {"--version"},
                       0,
-                      "korvale-spans " KORVALE_VERSION "\n",
+                      "korvale-spans " KORVALE_VERSION,
                       nullptr,
                       false}),
     [](const ::testing::TestParamInfo<ArgumentsCase> &param) { return std::string(param.param.name); });
+
+// A display number with no X server behind it on this machine.
+std::string DisplayWithoutAServer() {
+  for (int number = 499;; ++number)
+    if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+        !fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+      return ":" + std::to_string(number);
+}
+
+// No display to show a window on: the first line of standard error says what is wrong, with no
+// line of SDL's probes before it (a Wayland probe's complaint about XDG_RUNTIME_DIR, a failed
+// zenity), and no box program is started; the start then fails with status 1. A stand-in zenity on
+// PATH notes every start of it.
+struct NoDisplayCase {
+  const char *name;
+  bool displaySet;       // DISPLAY names a display where no server runs; otherwise it is unset.
+  bool runtimeDirectory; // XDG_RUNTIME_DIR is a directory (without a Wayland socket).
+  const char *line;      // The first line, after "korvale: no display found: "; DISPLAY as %s.
+};
+
+void PrintTo(const NoDisplayCase &none, std::ostream *out) { *out << none.name; }
+
+class InstalledNoDisplayTest : public InstalledViewerTest,
+                               public ::testing::WithParamInterface<NoDisplayCase> {};
+
+TEST_P(InstalledNoDisplayTest, SaysWhatIsWrongInOneLineFirst) {
+  const NoDisplayCase &none = GetParam();
+  const ScratchDirectory home("korvale-home");
+  ASSERT_FALSE(home.path.empty());
+  fs::create_directories(fs::path(home.path) / "bin");
+  fs::create_directories(fs::path(home.path) / "runtime");
+  fs::permissions(fs::path(home.path) / "runtime", fs::perms::owner_all);
+  {
+    std::ofstream zenity(fs::path(home.path) / "bin" / "zenity");
+    zenity << "#!/bin/sh\necho \"$*\" >>" << Quoted(home.path + "/zenity.log") << "\nexit 1\n";
+  }
+  fs::permissions(fs::path(home.path) / "bin" / "zenity", fs::perms::owner_all);
+  const std::string display = DisplayWithoutAServer();
+  std::vector<std::string> environment = {"HOME=" + home.path, "PATH=" + home.path + "/bin:/usr/bin:/bin"};
+  environment.push_back("XDG_RUNTIME_DIR=" +
+                        (none.runtimeDirectory ? home.path + "/runtime" : std::string()));
+  if (none.displaySet)
+    environment.push_back("DISPLAY=" + display);
+
+  const Ran ran = RunWithoutDisplay({Installed("bin/korvale").string()}, home.path, environment);
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  char expected[256];
+  std::snprintf(expected, sizeof expected, none.line, display.c_str());
+  const std::string first = ran.err.substr(0, ran.err.find('\n'));
+  EXPECT_EQ(first, std::string("korvale: no display found: ") + expected) << ran.err;
+  EXPECT_EQ(ran.err.find("display", first.size()), std::string::npos) << ran.err;
+  for (const char *probe : {"XDG_RUNTIME_DIR", "zenity", "platform:"})
+    EXPECT_EQ(ran.err.find(probe), std::string::npos) << probe << " in: " << ran.err;
+  EXPECT_FALSE(fs::exists(home.path + "/zenity.log")) << ReadText(home.path + "/zenity.log");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, InstalledNoDisplayTest,
+    ::testing::Values(NoDisplayCase{"Unset", false, false, "DISPLAY is not set"},
+                      NoDisplayCase{"UnsetWithARuntimeDirectory", false, true, "DISPLAY is not set"},
+                      NoDisplayCase{"NoServer", true, false,
+                                    "cannot open the X display \"%s\" that DISPLAY names"}),
+    [](const ::testing::TestParamInfo<NoDisplayCase> &param) { return std::string(param.param.name); });
+
+// The launcher's settings as the user wrote them: a line that sets nothing is named by the user's
+// own file and its line, not by the run directory's link; the run directory is gone afterwards.
+TEST_F(InstalledViewerTest, SettingsMessagesNameTheUsersFile) {
+  const ScratchDirectory home("korvale-home");
+  ASSERT_FALSE(home.path.empty());
+  const fs::path settings = fs::path(home.path) / ".config" / "korvale" / "init.txt";
+  fs::create_directories(settings.parent_path());
+  std::ofstream(settings) << "width = 640\nwidht = 800\nfullscreen = n\n";
+
+  const Ran ran = RunWithoutDisplay({Installed("bin/korvale").string()}, home.path);
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_EQ(ran.err.rfind("korvale: " + settings.string() + ":2: \"widht = 800\" sets nothing\n", 0), 0u)
+      << ran.err;
+  EXPECT_EQ(ran.err.find("data/init.txt"), std::string::npos) << ran.err;
+  EXPECT_TRUE(RunDirectories(fs::path(home.path) / ".cache" / "korvale").empty());
+}
+
+// Without HOME the launcher has no default cache: a run directory goes into XDG_RUNTIME_DIR, and with
+// none the installed settings apply; nothing is made anywhere else (it used to make /.cache).
+TEST_F(InstalledViewerTest, MakesNoDirectoryOutsideTheUsersOwn) {
+  const ScratchDirectory place("korvale-home");
+  ASSERT_FALSE(place.path.empty());
+  const fs::path config = fs::path(place.path) / "config";
+  fs::create_directories(config / "korvale");
+  std::ofstream(config / "korvale" / "init.txt") << "width = 640\nwidht = 800\n";
+  const fs::path runtime = fs::path(place.path) / "runtime";
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  const bool rootCacheBefore = fs::exists("/.cache/korvale");
+
+  // No runtime directory either: one line, and the installed settings.
+  Ran ran = RunWithoutDisplay({Installed("bin/korvale").string()}, place.path,
+                              {"XDG_CONFIG_HOME=" + config.string()});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_EQ(
+      ran.err.rfind("korvale: cannot make a run directory (no HOME, XDG_CACHE_HOME or XDG_RUNTIME_DIR); ", 0),
+      0u)
+      << ran.err;
+  EXPECT_EQ(ran.err.find("widht"), std::string::npos) << ran.err;
+  if (!rootCacheBefore) {
+    EXPECT_FALSE(fs::exists("/.cache/korvale"));
+  }
+  EXPECT_FALSE(fs::exists(fs::path(place.path) / ".cache"));
+  EXPECT_EQ(Snapshot(runtime), "");
+
+  // With one: the user's settings, from a run directory there, removed at the end.
+  ran = RunWithoutDisplay({Installed("bin/korvale").string()}, place.path,
+                          {"XDG_CONFIG_HOME=" + config.string(), "XDG_RUNTIME_DIR=" + runtime.string()});
+  EXPECT_EQ(ran.status, 1) << ran.err;
+  EXPECT_NE(ran.err.find((config / "korvale" / "init.txt").string() + ":2: \"widht = 800\" sets nothing"),
+            std::string::npos)
+      << ran.err;
+  EXPECT_EQ(Snapshot(runtime), "korvale\n");
+}
 
 // make uninstall's script, on installs into temporary prefixes with the manifests they wrote.
 struct UninstallCase {

@@ -2,15 +2,14 @@
 // top view, the frame rate and the text over it, read back from the screen.
 #include "scene/frame.h"
 
-#include "app/settings.h"
 #include "camera/camera.h"
 #include "core/key_state.h"
 #include "core/keys.h"
+#include "core/program_state.h"
 #include "glyph_grid.h"
 #include "platform/scripted/scripted.h"
 #include "scene/frame_timer.h"
-#include "scene/scene.h"
-#include "scene_fixtures.h"
+#include "scene_start.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
@@ -31,31 +30,21 @@ struct Pixel {
   int r, g, b;
 };
 
-class FrameCompositionTest : public ::testing::Test {
+class FrameCompositionTest : public fixtures::SceneStartTest {
 protected:
+  // Level ground of class 1 (sand) everywhere.
+  FrameCompositionTest()
+      : SceneStartTest({kWidth, kHeight, [](int, int) { return 120; }, glyphs::WriteSheet}) {}
+
   void SetUp() override {
-    ASSERT_TRUE(gl.Ok()) << gl.Error();
-    ASSERT_TRUE(work.Ok());
-    scripted::Reset();
-    ASSERT_TRUE(gl.MakeCurrent());
-    ResetProgramState();
-    DisplaySettings.width = kWidth;
-    DisplaySettings.height = kHeight;
-    ASSERT_TRUE(fixtures::WriteTextures());
-    ASSERT_TRUE(glyphs::WriteSheet("data/font.bmp"));
-    // Level ground of class 1 (sand) everywhere.
-    ASSERT_TRUE(fixtures::WriteHeightMap([](int, int) { return 120; }));
-    ASSERT_TRUE(InitScene());
-    ResizeView(kWidth, kHeight);
+    SceneStartTest::SetUp();
+    if (HasFatalFailure())
+      return;
     // A black sky, so that the text over it reads back.
     glClearColor(0, 0, 0, 0);
     // 64 ticks a second, one tick a frame: a rate of exactly 64.
     scripted::SetPerformanceFrequency(64);
     frameTimer = FrameTimer();
-  }
-  void TearDown() override {
-    ReleaseScene();
-    ResetProgramState();
   }
 
   // One frame of the main loop, ticks of the clock after the previous one.
@@ -111,8 +100,6 @@ protected:
     return {screen.text.begin(), screen.text.begin() + 3};
   }
 
-  HeadlessGlContext &gl = fixtures::ProcessContext(kWidth, kHeight);
-  fixtures::WorkDirectory work;
   std::int64_t count_ = 0;
 };
 
@@ -155,11 +142,12 @@ TEST_F(FrameCompositionTest, ModeKeys) {
   }
 }
 
-// Key messages between two frames, through the window procedure's latch: taps that one frame sees
-// together act in the order they were pressed; keys still held keep the lowest digit.
-TEST_F(FrameCompositionTest, DigitTapsSeenByOneFrameTheLastPressedWinsHeldDigitsTheLowest) {
+// Key messages between two frames, through the window procedure's latch. While a digit is down the
+// lowest digit the frame sees wins, a tap among them included; taps alone act in the order they
+// were pressed. Keypad - tapped with + acts in the frame after +.
+TEST_F(FrameCompositionTest, ModeKeysThroughTheTapLatch) {
   struct Event {
-    char kind; // 'd' key down, 'u' key up; 'f' one frame of the main loop between them.
+    char kind; // 'd' key down, 'r' auto-repeated key down, 'u' key up; 'f' a frame between them.
     int key;
   };
   struct Case {
@@ -167,6 +155,7 @@ TEST_F(FrameCompositionTest, DigitTapsSeenByOneFrameTheLastPressedWinsHeldDigits
     std::vector<Event> events;
     int first, second; // drawMode after the frame that sees the events, and after the next one.
   } cases[] = {
+      {"tap 4", {{'d', '4'}, {'u', '4'}}, 4, 4},
       {"taps 2 then 3", {{'d', '2'}, {'u', '2'}, {'d', '3'}, {'u', '3'}}, 3, 3},
       {"taps 3 then 2", {{'d', '3'}, {'u', '3'}, {'d', '2'}, {'u', '2'}}, 2, 2},
       {"taps 5 then 0", {{'d', '5'}, {'u', '5'}, {'d', '0'}, {'u', '0'}}, 0, 0},
@@ -174,12 +163,30 @@ TEST_F(FrameCompositionTest, DigitTapsSeenByOneFrameTheLastPressedWinsHeldDigits
       {"held 7 and 3 pressed in turn", {{'d', '3'}, {'d', '7'}}, 3, 3},
       {"held 0 and 5", {{'d', '5'}, {'d', '0'}}, 5, 5},
       {"tap 4, then 2 held", {{'d', '4'}, {'u', '4'}, {'d', '2'}}, 2, 2},
+      {"tap 3, then 7 held", {{'d', '3'}, {'u', '3'}, {'d', '7'}}, 3, 7},
+      {"2 held from before, 5 tapped", {{'d', '2'}, {'f', 0}, {'d', '5'}, {'u', '5'}}, 2, 2},
       {"7 held from before, 3 tapped", {{'d', '7'}, {'f', 0}, {'d', '3'}, {'u', '3'}}, 3, 7},
-      {"3 held from before, 7 tapped", {{'d', '3'}, {'f', 0}, {'d', '7'}, {'u', '7'}}, 7, 3},
+      {"0 held from before, 5 tapped", {{'d', '0'}, {'f', 0}, {'d', '5'}, {'u', '5'}}, 5, 0},
+      {"3 held from before, taps 7 then 5",
+       {{'d', '3'}, {'f', 0}, {'d', '7'}, {'u', '7'}, {'d', '5'}, {'u', '5'}},
+       3,
+       3},
       {"a tap and auto-repeat of a held key",
        {{'d', '6'}, {'f', 0}, {'d', '8'}, {'u', '8'}, {'r', '6'}},
-       8,
+       6,
        6},
+      {"keypad + and - tapped",
+       {{'d', VK_ADD}, {'u', VK_ADD}, {'d', VK_SUBTRACT}, {'u', VK_SUBTRACT}},
+       10,
+       9},
+      {"keypad - and + tapped",
+       {{'d', VK_SUBTRACT}, {'u', VK_SUBTRACT}, {'d', VK_ADD}, {'u', VK_ADD}},
+       10,
+       9},
+      {"keypad - tapped while + repeats",
+       {{'d', VK_ADD}, {'f', 0}, {'d', VK_SUBTRACT}, {'u', VK_SUBTRACT}, {'r', VK_ADD}},
+       10,
+       9},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,15 +1,13 @@
 // DrawOverlay against real Mesa: every line read back from the screen through a glyph-naming sheet.
 #include "scene/overlay.h"
 
-#include "app/settings.h"
 #include "core/key_state.h"
 #include "core/keys.h"
+#include "core/program_state.h"
 #include "glyph_grid.h"
-#include "platform/scripted/scripted.h"
 #include "scene/bitmap_font.h"
 #include "scene/frame.h"
-#include "scene/scene.h"
-#include "scene_fixtures.h"
+#include "scene_start.h"
 #include "terrain/terrain.h"
 
 #include <GL/gl.h>
@@ -24,26 +22,9 @@ namespace {
 constexpr int kWidth = 1024, kHeight = 768;
 const char *const kCredit = "by the Korvale developers - see README.md";
 
-class OverlayTest : public ::testing::Test {
+class OverlayTest : public fixtures::SceneStartTest {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(gl.Ok()) << gl.Error();
-    ASSERT_TRUE(work.Ok());
-    scripted::Reset();
-    ASSERT_TRUE(gl.MakeCurrent());
-    ResetProgramState();
-    DisplaySettings.width = kWidth;
-    DisplaySettings.height = kHeight;
-    ASSERT_TRUE(fixtures::WriteTextures());
-    ASSERT_TRUE(glyphs::WriteSheet("data/font.bmp"));
-    ASSERT_TRUE(fixtures::WriteHeightMap([](int, int) { return 0; }));
-    ASSERT_TRUE(InitScene());
-    ResizeView(kWidth, kHeight);
-  }
-  void TearDown() override {
-    ReleaseScene();
-    ResetProgramState();
-  }
+  OverlayTest() : SceneStartTest({kWidth, kHeight, [](int, int) { return 0; }, glyphs::WriteSheet}) {}
 
   // The overlay as the frame draws it: white, over a black screen.
   static glyphs::Screen Draw() {
@@ -67,9 +48,6 @@ protected:
         .Print(0, 2, "Triangles per second:", 0);
     return screen;
   }
-
-  HeadlessGlContext &gl = fixtures::ProcessContext(kWidth, kHeight);
-  fixtures::WorkDirectory work;
 };
 
 TEST_F(OverlayTest, StatisticsAndTheCaptionOfEachMode) {

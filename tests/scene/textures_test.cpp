@@ -166,6 +166,26 @@ TEST_F(TexturesTest, EachFailedFileGetsItsOwnMessageInIndexOrder) {
   }
 }
 
+// A picture is refused when its side is longer than the current context takes for a texture, and
+// taken up to that side even where the reader's own bound is shorter.
+TEST_F(TexturesTest, LoadBitmapFileTakesTheSidesTheContextTakes) {
+  GLint largest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largest);
+  ASSERT_GT(largest, 0);
+  ASSERT_TRUE(fixtures::WriteUniformBmp("data/longest.bmp", largest, 2, {10, 20, 30}));
+  ASSERT_TRUE(fixtures::WriteUniformBmp("data/too_long.bmp", largest + 1, 2, {10, 20, 30}));
+
+  RgbImage *image = LoadBitmapFile("data/longest.bmp");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->width, largest);
+  std::free(image->pixels);
+  std::free(image);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LoadBitmapFile("data/too_long.bmp"), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("data/too_long.bmp: larger than this program takes"),
+            std::string::npos);
+}
+
 TEST(LoadBitmapFile, GivesTheReadersImageOrNothing) {
   fixtures::WorkDirectory work;
   ASSERT_TRUE(work.Ok());

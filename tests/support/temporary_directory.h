@@ -1,4 +1,6 @@
-// A fresh empty directory under the system's temporary folder, for fixtures that change into one.
+// Fresh empty directories under the system's temporary folder (TMPDIR), private to the test that
+// made them: mkdtemp gives each a new name and mode 0700, so that any number of users and checkouts
+// can run the tests on one machine at once.
 #pragma once
 
 #include <cstdlib>
@@ -29,3 +31,22 @@ inline std::string MakeTemporaryDirectory(const std::string &prefix) {
   return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 #endif
 }
+
+// A directory of MakeTemporaryDirectory, removed with everything in it when the object goes.
+class TemporaryDirectory {
+public:
+  explicit TemporaryDirectory(const std::string &prefix) : path_(MakeTemporaryDirectory(prefix)) {}
+  ~TemporaryDirectory() {
+    std::error_code ignored;
+    if (!path_.empty())
+      std::filesystem::remove_all(path_, ignored);
+  }
+  TemporaryDirectory(const TemporaryDirectory &) = delete;
+  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+
+  // Empty when no directory could be made; the test must then stop.
+  const std::filesystem::path &Path() const { return path_; }
+
+private:
+  std::filesystem::path path_;
+};

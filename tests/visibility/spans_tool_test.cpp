@@ -1,6 +1,8 @@
 // korvale-spans run as a program: its output against the span operations, and its refusals.
 #include "visibility/row_spans.h"
 
+#include "temporary_directory.h"
+
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -30,8 +32,10 @@ std::string ReadAll(const std::string &path) {
 }
 
 ToolRun RunTool(const std::string &input, const std::string &arguments = "") {
-  const std::string base =
-      testing::TempDir() + "korvale_spans_" + testing::UnitTest::GetInstance()->current_test_info()->name();
+  const TemporaryDirectory directory("korvale-spans-test");
+  if (directory.Path().empty())
+    return {-1, "", "no temporary directory"};
+  const std::string base = (directory.Path() / "run").string();
   std::ofstream(base + ".in", std::ios::binary) << input;
 #ifdef _WIN32
   // cmd.exe quotes with double quotes and drops the outermost pair; the status is the exit code.

@@ -110,7 +110,17 @@ RECT WindowRect(HWND window); // Outer rectangle given to CreateWindowExA.
 DWORD WindowStyle(HWND window);
 int CursorDisplayCount();
 POINT CursorPos();
-void SetCursor(int x, int y); // As if the user moved the mouse.
+void SetCursor(int x, int y); // As if the user moved the mouse; the clip keeps it inside.
+// The cursor's clip as Windows keeps it, for a test to install where the camera confines the cursor
+// (the Windows build's ClipCursor and GetClipCursor): the area as far as it lies on the screen, or
+// none when that is empty (the call fails) or the area is null. While a clip is set the cursor stays
+// inside it, the program's moves and the user's alike; without one GetClipCursor gives the screen.
+BOOL ClipCursor(const RECT *area);
+BOOL GetClipCursor(RECT *area);
+bool CursorClipped();
+// The system lets the clip go by itself, as Wine does when another window takes the focus and no
+// window manager tells the program.
+void DropCursorClip();
 // The screen of GetSystemMetrics (default 1920 x 1200). A window's client area lies on the screen
 // where CreateWindowExA placed it; the live window is the active one.
 void SetScreenSize(int width, int height);

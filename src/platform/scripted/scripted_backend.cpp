@@ -7,6 +7,7 @@
 // scripted_*.cpp files implement the calls, grouped by subject as the SDL backend's are.
 #include "platform/scripted/scripted_backend.h"
 
+#include <algorithm>
 #include <iterator>
 
 using namespace scripted_backend;
@@ -128,7 +129,33 @@ RECT WindowRect(HWND window) { return state->windows.count(window) ? window->rec
 DWORD WindowStyle(HWND window) { return state->windows.count(window) ? window->style : 0; }
 int CursorDisplayCount() { return state->cursorCount; }
 POINT CursorPos() { return state->cursor; }
-void SetCursor(int x, int y) { state->cursor = {x, y}; }
+void SetCursor(int x, int y) { ::SetCursorPos(x, y); }
+
+BOOL ClipCursor(const RECT *area) {
+  state->clipped = false;
+  if (area == nullptr)
+    return TRUE;
+  const RECT clip = {std::max(area->left, LONG{0}), std::max(area->top, LONG{0}),
+                     std::min(area->right, static_cast<LONG>(state->screenWidth)),
+                     std::min(area->bottom, static_cast<LONG>(state->screenHeight))};
+  if (clip.left >= clip.right || clip.top >= clip.bottom)
+    return FALSE;
+  state->clipped = true;
+  state->clip = clip;
+  ::SetCursorPos(state->cursor.x, state->cursor.y);
+  return TRUE;
+}
+
+BOOL GetClipCursor(RECT *area) {
+  if (area == nullptr)
+    return FALSE;
+  *area = state->clipped ? state->clip : RECT{0, 0, state->screenWidth, state->screenHeight};
+  return TRUE;
+}
+
+bool CursorClipped() { return state->clipped; }
+
+void DropCursorClip() { state->clipped = false; }
 void SetScreenSize(int width, int height) {
   state->screenWidth = width;
   state->screenHeight = height;

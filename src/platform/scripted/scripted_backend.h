@@ -77,6 +77,8 @@ struct Backend {
 
   int cursorCount = 0;
   POINT cursor = {0, 0};
+  bool clipped = false;
+  RECT clip = {0, 0, 0, 0};
   int screenWidth = 1920;
   int screenHeight = 1200;
 

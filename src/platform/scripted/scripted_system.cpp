@@ -2,6 +2,8 @@
 // QueryPerformanceFrequency, QueryPerformanceCounter, timeGetTime, LoadIconA, LoadCursorA.
 #include "platform/scripted/scripted_backend.h"
 
+#include <algorithm>
+
 using namespace scripted_backend;
 
 HICON LoadIconA(HINSTANCE, LPCSTR) { return reinterpret_cast<HICON>(std::uintptr_t{1}); }
@@ -22,6 +24,11 @@ BOOL GetCursorPos(POINT *point) {
 }
 
 BOOL SetCursorPos(int x, int y) {
+  // A clipped cursor stops at the clip's edge, the right and bottom ones inside it.
+  if (state->clipped) {
+    x = std::clamp(x, static_cast<int>(state->clip.left), static_cast<int>(state->clip.right) - 1);
+    y = std::clamp(y, static_cast<int>(state->clip.top), static_cast<int>(state->clip.bottom) - 1);
+  }
   state->cursor = {x, y};
   return TRUE;
 }

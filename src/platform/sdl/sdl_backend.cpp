@@ -6,9 +6,11 @@
 //
 // Entry: main() (sdl_main.cpp) calls WinMain(module, null, the arguments joined by spaces,
 //   SW_SHOWDEFAULT) and then ShutDownPlatform(), which frees leftovers and calls SDL_Quit. SDL's
-//   video starts on the first call that needs it (window, display mode, cursor), so a message box
-//   shown before any window runs without it. The driver is SDL's choice or SDL_VIDEODRIVER's; when
-//   SDL would fall back to its invisible offscreen or dummy driver on its own, video fails instead.
+//   video starts on the first call that needs it (window, display mode, cursor, message box). The
+//   driver is SDL_VIDEODRIVER's when it is set; otherwise SDL chooses among the drivers that can
+//   show something here (X11 when DISPLAY is set, Wayland when its socket exists, the console's),
+//   never its invisible offscreen or dummy driver, and with none of them video fails with one line
+//   that says why.
 // Queue: PeekMessageA pumps SDL's events (SDL_PollEvent) and then takes the oldest posted message
 //   that matches the filter; WM_QUIT comes from PostQuitMessage once nothing else matches.
 //   Keys and mouse buttons are posted; WM_SIZE and WM_ACTIVATE are sent to the window procedure
@@ -27,9 +29,9 @@
 // Window events: SDL_WINDOWEVENT_SIZE_CHANGED -> WM_SIZE; MINIMIZED -> WM_SIZE(SIZE_MINIMIZED) and
 //   WM_ACTIVATE(WA_INACTIVE, minimised); RESTORED -> WM_SIZE and WM_ACTIVATE(WA_ACTIVE);
 //   FOCUS_GAINED / FOCUS_LOST -> WM_ACTIVATE with WM_SETFOCUS / WM_KILLFOCUS; CLOSE (the window
-//   manager's WM_DELETE_WINDOW) -> WM_CLOSE posted. SDL_QUIT (SIGINT, SIGTERM) -> WM_CLOSE posted to
-//   every window. DefWindowProcA destroys the window on WM_CLOSE, turns Alt+F4 into WM_CLOSE and
-//   returns 0 for everything else.
+//   manager's WM_DELETE_WINDOW) -> WM_CLOSE posted. SDL_QUIT (SDL's own quit request; signals do
+//   not make one, see below) -> WM_CLOSE posted to every window. DefWindowProcA destroys the window on
+//   WM_CLOSE, turns Alt+F4 into WM_CLOSE and returns 0 for everything else.
 // Classes: RegisterClassExA / UnregisterClassA keep a list of (name, instance) pairs, names
 //   compared without case.
 // Windows: CreateWindowExA creates a hidden SDL_WINDOW_OPENGL window of the given size and
@@ -57,7 +59,9 @@
 //   texts converted from Windows-1250 to UTF-8 by iconv, buttons left to right.
 // Cursor and clocks (sdl_system.cpp): ShowCursor keeps the display counter and calls
 //   SDL_ShowCursor. While the counter is below 0 and a window of the program is active and not
-//   minimised, SDL's relative mouse mode is on (the pointer hidden and kept in the window):
+//   minimised, the cursor is held: on X11 the pointer is warped back to the hold point and its
+//   travel read on the backend's own connection (sdl_x11_pointer.cpp), elsewhere SDL's relative
+//   mouse mode is on (the pointer hidden and kept in the window). Either way
 //   GetCursorPos gives the point of the last SetCursorPos plus the motion summed since, and
 //   SetCursorPos takes off only the motion that was read (relative_cursor.h), so a move made between
 //   the read and the put is kept. Otherwise GetCursorPos -> SDL_GetGlobalMouseState and SetCursorPos
@@ -100,11 +104,15 @@
 // - WM_CREATE carries no creation record (lParam 0). No WM_CHAR, WM_MOVE, WM_PAINT, WM_SYSCOMMAND
 //   or non-client messages are sent. Child windows, GetDC(null) and integer class atoms as names
 //   are not provided. A window side must lie in 1..16384 pixels.
-// - SIGINT and SIGTERM reach the program as WM_CLOSE (SDL's signal handlers), so a process blocked
-//   in a message box or without a window does not end on them.
+// - SIGTERM, SIGINT and SIGHUP do not go through SDL (its handlers are off): they set the program's
+//   own flag (termination.h), which the loop and the wait for a message box read.
 #include "platform/sdl/sdl_backend.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KORVALE_LEAK_CHECKED_AT_EXIT 1
@@ -124,8 +132,60 @@
 
 namespace {
 
-bool IsInvisibleDriver(const char *driver) {
-  return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+// An environment variable's value; null when it is unset or empty.
+const char *NonEmptyVariable(const char *name) {
+  const char *value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Whether the Wayland socket a client would connect to exists: WAYLAND_DISPLAY (wayland-0 when
+// unset), an absolute path or a name in XDG_RUNTIME_DIR. Without it SDL's probe gets nothing but a
+// complaint of libwayland's on stderr.
+bool WaylandSocketExists() {
+  const char *name = NonEmptyVariable("WAYLAND_DISPLAY");
+  std::string path = name != nullptr ? name : "wayland-0";
+  if (path[0] != '/') {
+    const char *runtime = NonEmptyVariable("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/')
+      return false;
+    path = std::string(runtime) + "/" + path;
+  }
+  struct stat status = {};
+  return stat(path.c_str(), &status) == 0 && S_ISSOCK(status.st_mode);
+}
+
+// SDL's drivers that can show a window here, in SDL's order, as a list for SDL_HINT_VIDEODRIVER:
+// X11 when DISPLAY names a display, Wayland when its socket exists, and those of a console. SDL's
+// invisible offscreen and dummy drivers (and evdev, input without a screen) are left out: a program
+// that nobody can see or stop is worse than one that says it has no display.
+std::string VisibleDrivers() {
+  std::string drivers;
+  for (int index = 0; index < SDL_GetNumVideoDrivers(); ++index) {
+    const char *driver = SDL_GetVideoDriver(index);
+    if (driver == nullptr || SDL_strcasecmp(driver, "offscreen") == 0 ||
+        SDL_strcasecmp(driver, "dummy") == 0 || SDL_strcasecmp(driver, "evdev") == 0)
+      continue;
+    if (SDL_strcasecmp(driver, "x11") == 0 && NonEmptyVariable("DISPLAY") == nullptr)
+      continue;
+    if (SDL_strcasecmp(driver, "wayland") == 0 && !WaylandSocketExists())
+      continue;
+    drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+  }
+  return drivers;
+}
+
+// The one line for a start with no display to show a window on, naming what is missing.
+void ReportNoDisplay() {
+  std::string why;
+  if (const char *display = NonEmptyVariable("DISPLAY"))
+    why = std::string("cannot open the X display \"") + display + "\" that DISPLAY names";
+  else
+    why = "DISPLAY is not set";
+  if (const char *wayland = NonEmptyVariable("WAYLAND_DISPLAY"))
+    why += std::string(WaylandSocketExists() ? "; cannot connect to the Wayland display \""
+                                             : "; there is no Wayland display \"") +
+           wayland + "\" that WAYLAND_DISPLAY names";
+  std::fprintf(stderr, "korvale: no display found: %s\n", why.c_str());
 }
 
 } // namespace
@@ -170,18 +230,22 @@ bool StartVideo() {
   // stays as it is, as on Win32.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    ReportSdlFailure("SDL_InitSubSystem(SDL_INIT_VIDEO)");
-    backend.videoFailed = true;
-    return false;
-  }
-  // With no display SDL quietly picks a driver that shows nothing; a program that nobody can see or
-  // stop is worse than one that reports it has no window.
+  // A Wayland dock matches a window to its desktop entry by the app_id, which is the entry's id.
+  // (X11's WM_CLASS stays the program's name, the entry's StartupWMClass.)
+  SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "org.korvale.korvale", 0);
   const char *asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if ((asked == nullptr || *asked == '\0') && IsInvisibleDriver(SDL_GetCurrentVideoDriver())) {
-    std::fprintf(stderr,
-                 "platform: no display found (set DISPLAY, or choose a driver with SDL_VIDEODRIVER)\n");
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (asked == nullptr || *asked == '\0') {
+    const std::string drivers = VisibleDrivers();
+    // Over the environment: an empty SDL_VIDEODRIVER would otherwise keep the list from applying.
+    if (drivers.empty() ||
+        !SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE) ||
+        SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      ReportNoDisplay();
+      backend.videoFailed = true;
+      return false;
+    }
+  } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    ReportSdlFailure("SDL_InitSubSystem(SDL_INIT_VIDEO)");
     backend.videoFailed = true;
     return false;
   }
@@ -193,6 +257,7 @@ bool StartVideo() {
     backend.glLibraryLoaded = true;
   // The keyboard's X events show the real release of a key held while its window was destroyed.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  StartX11Pointer();
   KeepLibrariesLoadedForTheLeakCheck();
   backend.videoStarted = true;
   SDL_ShowCursor(backend.cursorCounter >= 0 ? SDL_ENABLE : SDL_DISABLE);
@@ -286,19 +351,24 @@ bool WindowHoldsCursor() {
          !window->destroying;
 }
 
+void WarpPointer(POINT point, bool beginsHold) {
+  if (!WarpX11Pointer(point.x, point.y, beginsHold))
+    SDL_WarpMouseGlobal(point.x, point.y);
+}
+
 namespace {
 
 void ApplyMouseMode(bool offNow) {
   SdlBackend &backend = Backend();
   if (!backend.videoStarted)
     return;
+  const bool ownMotion = backend.x11Pointer != nullptr;
   // Taken back (activated, restored): the cursor starts at the hold point, so the first pass reads
-  // no offset from wherever the pointer was left meanwhile.
+  // no offset from wherever the pointer was left meanwhile. A hold that went on through an F1
+  // rebuild keeps the travel made meanwhile.
   const bool held = WindowHoldsCursor();
-  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0) {
-    const POINT hold = backend.cursor.LastPut();
-    SDL_WarpMouseGlobal(hold.x, hold.y);
-  }
+  if (held && !backend.cursorWasHeld && backend.cursorCounter < 0)
+    WarpPointer(backend.cursor.LastPut(), !backend.relativeMouse);
   backend.cursorWasHeld = held;
   const bool wanted =
       backend.cursorCounter < 0 && backend.boxesOpen == 0 && !backend.cursor.Refused() && held;
@@ -307,14 +377,15 @@ void ApplyMouseMode(bool offNow) {
   if (!wanted) {
     // The real pointer takes over where the program's cursor is, so no motion read later is lost.
     const POINT at = backend.cursor.Read();
-    SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (!ownMotion)
+      SDL_SetRelativeMouseMode(SDL_FALSE);
     backend.relativeMouse = false;
     backend.cursor.StopHolding();
     if (WindowHoldsCursor())
-      SDL_WarpMouseGlobal(at.x, at.y);
+      WarpPointer(at);
     return;
   }
-  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
+  if (!ownMotion && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
     // The offscreen driver has no pointer at all, so no move can be lost there: nothing to say.
     const char *driver = SDL_GetCurrentVideoDriver();
     if (backend.cursor.Refuse() && (driver == nullptr || SDL_strcmp(driver, "offscreen") != 0))
@@ -325,11 +396,11 @@ void ApplyMouseMode(bool offNow) {
     return;
   }
   backend.relativeMouse = true;
-  // Coming back to the window turns nothing: the first read is the hold point itself.
+  // Coming back to the window turns nothing: the first read is the hold point itself. Hidden, the
+  // real pointer waits there (not possible on Wayland), and on X11 travel counts from there.
+  PumpX11Pointer();
   backend.cursor.StartHolding();
-  // Hidden, the real pointer waits there for when relative mode ends (not possible on Wayland).
-  const POINT hold = backend.cursor.LastPut();
-  SDL_WarpMouseGlobal(hold.x, hold.y);
+  WarpPointer(backend.cursor.LastPut(), true);
 }
 
 } // namespace
@@ -341,6 +412,7 @@ void SettleMouseMode() { ApplyMouseMode(true); }
 void ShutDownPlatform() {
   SdlBackend &backend = Backend();
   if (backend.videoStarted) {
+    StopWaylandPointer();
     SDL_GL_MakeCurrent(nullptr, nullptr);
     for (const std::unique_ptr<PlatformGlContext> &context : backend.contexts)
       SDL_GL_DeleteContext(context->sdlContext);
@@ -357,6 +429,7 @@ void ShutDownPlatform() {
   backend.activeWindow = nullptr;
   backend.relativeMouse = false;
   backend.cursor.StopHolding();
+  StopX11Pointer();
   backend.videoStarted = false;
   SDL_Quit();
 }

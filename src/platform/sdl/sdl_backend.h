@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+struct X11Pointer;
+struct WaylandPointer;
+
 struct PlatformModule {
   int unused;
 };
@@ -81,10 +84,14 @@ struct SdlBackend {
   int cursorCounter = 0; // The cursor shows while this is >= 0.
 
   // The mouse as the program sees it: while the cursor is hidden over the active, not minimised
-  // window SDL's relative mode is on and GetCursorPos reads the summed motion; otherwise the real
-  // pointer. Where relative mode is refused the pointer is warped back instead, as before.
+  // window GetCursorPos reads the summed motion (relativeMouse); otherwise the real pointer. On X11
+  // the motion is the cursor's travel from the backend's own connection (x11Pointer), the pointer
+  // warped back to the hold point; elsewhere SDL's relative mode gives it. Where relative mode is
+  // refused the pointer is warped back instead, and GetCursorPos reads it.
   RelativeCursor cursor;
   bool relativeMouse = false;
+  X11Pointer *x11Pointer = nullptr;         // Owned; null off X11 or without XInput 2.2.
+  WaylandPointer *waylandPointer = nullptr; // Owned; the accelerated motion on Wayland.
   bool cursorWasHeld = false; // Whether a window held the cursor when the mode was last applied.
   int boxesOpen = 0;          // A message box needs the pointer free to be clicked.
 
@@ -132,6 +139,10 @@ void ReportSize(PlatformWindow *window, WPARAM kind, int width, int height);
 
 // A window of the program is active and not minimised: only then is the cursor held.
 bool WindowHoldsCursor();
+// Puts the real pointer at a screen point: through the backend's own X connection where it reads
+// the motion, so that the warp takes its place in that stream (beginsHold: travel made before it is
+// not counted); SDL's warp elsewhere.
+void WarpPointer(POINT point, bool beginsHold = false);
 // Switches SDL's relative mouse mode on as soon as the cursor's count, the active window and open
 // message boxes ask for it; called wherever one of them changes. Switching it off waits for
 // SettleMouseMode, which the next pump of SDL's events and every message box call: an F1 rebuild
@@ -149,6 +160,29 @@ struct MouseFreedForBox {
 
 // Moves SDL's pending events into the queue, sending window-state messages on the way.
 void PumpSdlEvents();
+// Posts WM_MOUSEMOVE at a client point, replacing one still queued for the window (as Win32 keeps one).
+void PostMouseMove(PlatformWindow *window, int x, int y);
+
+// The pointer on X11 (sdl_x11_pointer.cpp). StartX11Pointer opens the backend's own connection when
+// SDL's driver is x11 and the server has XInput 2.2; false otherwise, and the rest do nothing.
+// WatchX11Pointer selects a new window's pointer events; PumpX11Pointer adds the travel of the
+// events that came to the cursor while it is held; WarpX11Pointer puts the pointer at a screen point
+// (beginsHold: travel made before it is not counted); ForgetX11PointerDevices forgets where
+// positioning devices were, as a window goes.
+bool StartX11Pointer();
+void WatchX11Pointer(PlatformWindow *window);
+void PumpX11Pointer();
+bool WarpX11Pointer(int x, int y, bool beginsHold = false);
+void ForgetX11PointerDevices();
+void StopX11Pointer();
+
+// The pointer on Wayland (sdl_wayland_pointer.cpp): StartWaylandPointer binds a relative pointer of
+// the backend's own on the connection of SDL's first Wayland window (nothing elsewhere, or where the
+// compositor offers none, and SDL's motion is summed instead); PumpWaylandPointer adds its
+// accelerated motion to the cursor while SDL's relative mode holds it.
+void StartWaylandPointer(SDL_Window *window);
+void PumpWaylandPointer();
+void StopWaylandPointer();
 
 // Frees what the program left behind and shuts SDL down; called by main() after WinMain.
 void ShutDownPlatform();

@@ -116,17 +116,15 @@ void TranslateButtonEvent(const SDL_MouseButtonEvent &event) {
 }
 
 void TranslateMotionEvent(const SDL_MouseMotionEvent &event) {
-  // In relative mode every motion is the program's, whichever window SDL names.
-  if (Backend().relativeMouse)
-    Backend().cursor.AddMotion(event.xrel, event.yrel);
-  PlatformWindow *window = TargetOf(event.windowID);
-  if (window == nullptr)
+  // On X11 the backend's own connection has the motion (sdl_x11_pointer.cpp).
+  if (Backend().x11Pointer != nullptr)
     return;
-  // Win32 keeps at most one pending move; a newer one replaces it.
-  std::deque<MSG> &queue = Backend().queue;
-  if (!queue.empty() && queue.back().message == WM_MOUSEMOVE && queue.back().hwnd == window)
-    queue.pop_back();
-  PostToQueue(window, WM_MOUSEMOVE, MouseFlags(event.state), ClientPoint(event.x, event.y));
+  // In relative mode every motion is the program's, whichever window SDL names; on Wayland the
+  // backend's own relative pointer gives it accelerated.
+  if (Backend().relativeMouse && Backend().waylandPointer == nullptr)
+    Backend().cursor.AddMotion(event.xrel, event.yrel);
+  if (PlatformWindow *window = TargetOf(event.windowID))
+    PostMouseMove(window, event.x, event.y);
 }
 
 void TranslateWindowEvent(const SDL_WindowEvent &event) {
@@ -225,6 +223,14 @@ void TranslateEvent(const SDL_Event &event) {
 
 } // namespace
 
+void PostMouseMove(PlatformWindow *window, int x, int y) {
+  // Win32 keeps at most one pending move; a newer one replaces it.
+  std::deque<MSG> &queue = Backend().queue;
+  if (!queue.empty() && queue.back().message == WM_MOUSEMOVE && queue.back().hwnd == window)
+    queue.pop_back();
+  PostToQueue(window, WM_MOUSEMOVE, MouseFlags(SDL_GetMouseState(nullptr, nullptr)), ClientPoint(x, y));
+}
+
 void PostToQueue(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG posted = {};
   posted.hwnd = window;
@@ -247,6 +253,8 @@ void PumpSdlEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0)
     TranslateEvent(event);
+  PumpX11Pointer();
+  PumpWaylandPointer();
   SettleMouseMode();
 }
 

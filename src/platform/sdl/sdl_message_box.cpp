@@ -1,5 +1,6 @@
-// MessageBoxA: a modal SDL message box, which also works before SDL's video has started and with
-// no window. A box SDL cannot show is answered as text instead (message_box_text.h).
+// MessageBoxA: a modal SDL message box, which also works before any window exists (it starts SDL's
+// video) and with no window. A box SDL cannot show, or any box with no display, is answered as text
+// instead (message_box_text.h).
 #include "formats/text_encoding.h"
 #include "platform/message_box_text.h"
 #include "platform/sdl/sdl_backend.h"
@@ -47,6 +48,10 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::fprintf(stderr, "%s: %s\n", utf8Caption.c_str(), utf8Text.c_str());
     return set.closedAnswer;
   }
+  // With no display no box can be shown, and SDL's tries (its own box, then zenity) only add their
+  // complaints to the one line that said why.
+  if (!StartVideo())
+    return AnswerAsText(utf8Caption, utf8Text, type);
 
   std::vector<SDL_MessageBoxButtonData> buttons;
   for (int i = 0; i < set.count; ++i) {

@@ -28,6 +28,8 @@ BOOL GetCursorPos(POINT *point) {
     return FALSE;
   SdlBackend &backend = Backend();
   if (backend.relativeMouse) {
+    PumpX11Pointer();
+    PumpWaylandPointer();
     *point = backend.cursor.Read();
     return TRUE;
   }
@@ -51,10 +53,12 @@ BOOL SetCursorPos(int x, int y) {
   backend.cursor.Put({x, y});
   if (backend.relativeMouse) {
     // Motion is summed; the hidden real pointer follows where the driver lets it.
-    SDL_WarpMouseGlobal(x, y);
+    WarpPointer({x, y});
     return TRUE;
   }
   if (!WindowHoldsCursor())
+    return TRUE;
+  if (WarpX11Pointer(x, y))
     return TRUE;
   return SDL_WarpMouseGlobal(x, y) == 0 ? TRUE : FALSE;
 }

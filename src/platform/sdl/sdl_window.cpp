@@ -168,6 +168,8 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
   HWND window = record.get();
   backend.windows.push_back(std::move(record));
   ++windowClass->liveWindows;
+  WatchX11Pointer(LiveWindow(window));
+  StartWaylandPointer(sdlWindow);
 
   if (SendToWindow(window, WM_CREATE, 0, 0) == -1) {
     DestroyWindow(window);
@@ -199,6 +201,7 @@ BOOL DestroyWindow(HWND window) {
   SdlBackend &backend = Backend();
   if (backend.activeWindow == record)
     backend.activeWindow = nullptr;
+  ForgetX11PointerDevices();
   SDL_DestroyWindow(record->sdlWindow);
   if (WindowClassRecord *windowClass = FindClass(record->className.c_str(), record->instance))
     --windowClass->liveWindows;

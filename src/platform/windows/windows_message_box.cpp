@@ -18,6 +18,9 @@ std::wstring Windows1250ToWide(const char *text) {
 int MessageBoxFrom1250(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   const std::wstring wideText = Windows1250ToWide(text);
   const std::wstring wideCaption = Windows1250ToWide(caption);
+  // The box's buttons lie wherever the system puts it: the cursor kept inside the viewer's window
+  // goes free (the camera holds it again once the user is back).
+  ClipCursor(nullptr);
   // A null caption is the system's own ("Error"), as with MessageBoxA.
   return MessageBoxW(owner, wideText.c_str(), caption != nullptr ? wideCaption.c_str() : nullptr, type);
 }

@@ -2,9 +2,8 @@
 #pragma once
 
 #include "platform/headless_gl.h"
-// Relative to this file, so that the start-up bench, which includes only tests/scene, finds them.
-#include "../support/process_gl_context.h"
-#include "../support/work_directory.h"
+#include "process_gl_context.h"
+#include "work_directory.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -92,7 +91,8 @@ inline bool WriteHeightMap(const std::function<unsigned char(int, int)> &sample)
   return WriteFile("data/height_map.raw", bytes);
 }
 
-// The shared fixtures of tests/support, under the names the scene tests and the start-up bench use.
+// The process's GL context and the working directory, under the names the scene tests and the start-up
+// bench use.
 inline HeadlessGlContext &ProcessContext(int width = 64, int height = 64) {
   return ProcessGlContext(width, height);
 }

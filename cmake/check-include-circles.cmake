@@ -1,0 +1,111 @@
+# No file of src/ includes, through any chain of includes, a file that includes it back. Run as a test
+# (layers.no_include_circle):
+#   cmake -DSOURCE_DIR=<repository> -P cmake/check-include-circles.cmake
+# A quoted include is looked up beside the including file, then under src/, as the compiler does;
+# one that names no file of src/ (a system or generated header) is no edge. Every circle is named on
+# one line, however long, with the file and line of each include on it, and the script fails. One
+# depth-first walk over the graph: a circle is an include of a file still open on the walk's path.
+
+include(${CMAKE_CURRENT_LIST_DIR}/quoted-includes.cmake)
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "check-include-circles: set SOURCE_DIR to the repository")
+endif()
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+list(SORT files)
+list(LENGTH files count)
+
+# Files by number, so that the walk's variables have plain names: index_<path> and file_<n>.
+set(n 0)
+foreach(file IN LISTS files)
+  set(index_${file} ${n})
+  set(file_${n} ${file})
+  math(EXPR n "${n} + 1")
+endforeach()
+
+# The edges: includes_<n> lists the files n includes, in order, each once; line_<n>_<m> is the line
+# of n's first include of m.
+set(edgeCount 0)
+set(n 0)
+foreach(file IN LISTS files)
+  set(includes_${n} "")
+  get_filename_component(folder ${file} DIRECTORY)
+  korvale_quoted_includes(${SOURCE_DIR}/${file} included)
+  foreach(entry IN LISTS included)
+    string(REGEX MATCH "^([0-9]+):(.*)$" entry "${entry}")
+    set(number ${CMAKE_MATCH_1})
+    set(written ${CMAKE_MATCH_2})
+    set(target "")
+    foreach(candidate ${folder}/${written} src/${written})
+      cmake_path(NORMAL_PATH candidate)
+      if(DEFINED index_${candidate})
+        set(target ${index_${candidate}})
+        break()
+      endif()
+    endforeach()
+    if(target STREQUAL "" OR DEFINED line_${n}_${target})
+      continue()
+    endif()
+    list(APPEND includes_${n} ${target})
+    set(line_${n}_${target} ${number})
+    math(EXPR edgeCount "${edgeCount} + 1")
+  endforeach()
+  math(EXPR n "${n} + 1")
+endforeach()
+
+# state_<n>: unset before the walk reaches n, 1 while n is on the path, 2 once all it includes is
+# done. next_<n>: how many of n's includes the walk has followed.
+set(circles 0)
+math(EXPR last "${count} - 1")
+if(count GREATER 0)
+  foreach(root RANGE ${last})
+    if(DEFINED state_${root})
+      continue()
+    endif()
+    set(path ${root})
+    set(state_${root} 1)
+    set(next_${root} 0)
+    set(depth 1)
+    # A list's length, not the list itself: a path of file 0 alone reads as false.
+    while(depth GREATER 0)
+      list(GET path -1 node)
+      list(LENGTH includes_${node} out)
+      if(NOT next_${node} LESS out)
+        set(state_${node} 2)
+        list(POP_BACK path)
+        math(EXPR depth "${depth} - 1")
+        continue()
+      endif()
+      list(GET includes_${node} ${next_${node}} target)
+      math(EXPR next_${node} "${next_${node}} + 1")
+      if(NOT DEFINED state_${target})
+        set(state_${target} 1)
+        set(next_${target} 0)
+        list(APPEND path ${target})
+        math(EXPR depth "${depth} + 1")
+      elseif(state_${target} EQUAL 1)
+        # The path from target down to node, and node's include of target closes it.
+        list(FIND path ${target} from)
+        list(SUBLIST path ${from} -1 members)
+        list(APPEND members ${target})
+        set(description "")
+        set(previous "")
+        foreach(member IN LISTS members)
+          if(NOT previous STREQUAL "")
+            string(APPEND description "${file_${previous}}:${line_${previous}_${member}} -> ")
+          endif()
+          set(previous ${member})
+        endforeach()
+        string(APPEND description "${file_${target}}")
+        message(NOTICE "include circle: ${description}")
+        math(EXPR circles "${circles} + 1")
+      endif()
+    endwhile()
+  endforeach()
+endif()
+
+if(circles GREATER 0)
+  message(FATAL_ERROR "check-include-circles: ${circles} circle(s) of includes among ${count} files")
+endif()
+message(STATUS "check-include-circles: ${count} files, ${edgeCount} includes between them, no circle")

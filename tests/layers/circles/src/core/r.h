@@ -1,0 +1,2 @@
+// Included from many places and including nothing: on no circle.
+#pragma once

@@ -1,0 +1,3 @@
+#pragma once
+#include "../scene/x.h"
+#include "core/r.h"
