@@ -187,14 +187,15 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
     else
       row.judgement = Judge(row.ratio);
     // What the machine's change may have moved the ratio by cannot count as the code's.
-    const double band = 1.0 + machine.size;
-    const bool beyond = row.judgement.verdict == Verdict::Slower   ? row.ratio.low > band
-                        : row.judgement.verdict == Verdict::Faster ? row.ratio.high < 1.0 / band
+    row.band = 1.0 + machine.size;
+    const bool beyond = row.judgement.verdict == Verdict::Slower   ? row.ratio.low > row.band
+                        : row.judgement.verdict == Verdict::Faster ? row.ratio.high < 1.0 / row.band
                                                                    : false;
     if (!machine.reason.empty() && !beyond && !contention)
       row.judgement = {Verdict::Inconclusive, machine.reason};
     rows.push_back(row);
   }
+  MarkSlowerTogether(rows);
   return rows;
 }
 
@@ -256,13 +257,23 @@ std::vector<ComparisonRow> CompareVersus(const std::vector<std::vector<CaseResul
     row.otherMs = LogMeanInterval(logB).value;
     rows.push_back(row);
   }
+  MarkSlowerTogether(rows);
   return rows;
 }
 
+void MarkSlowerTogether(std::vector<ComparisonRow> &rows) {
+  const int cases = static_cast<int>(
+      std::count_if(rows.begin(), rows.end(), [](const ComparisonRow &row) { return row.judged; }));
+  for (ComparisonRow &row : rows) {
+    const Interval together = Simultaneous(row.ratio, cases);
+    row.slowerTogether = row.judged && row.judgement.verdict == Verdict::Slower &&
+                         Judge(together).verdict == Verdict::Slower && together.low > row.band;
+  }
+}
+
 int ComparisonExitStatus(const std::vector<ComparisonRow> &rows, bool failOnSlower) {
-  if (failOnSlower && std::any_of(rows.begin(), rows.end(), [](const ComparisonRow &row) {
-        return row.judged && row.judgement.verdict == Verdict::Slower;
-      }))
+  if (failOnSlower &&
+      std::any_of(rows.begin(), rows.end(), [](const ComparisonRow &row) { return row.slowerTogether; }))
     return kExitSlower;
   return 0;
 }

@@ -67,8 +67,16 @@ double ProcessTime(const CaseResult &result, bool &contention);
 std::vector<ComparisonRow> CompareVersus(const std::vector<std::vector<CaseResult>> &thisSide,
                                          const std::vector<std::vector<CaseResult>> &otherSide);
 
-// kExitSlower when failOnSlower and any judged row is "slower", otherwise 0: an inconclusive row
-// does not fail.
+// Sets each row's slowerTogether: "slower" still with its interval made simultaneous for all the
+// judged rows (Simultaneous). Each row's 95 % interval misses its true ratio one time in 20, so a
+// comparison of 12 unchanged cases would call one of them slower in about every third run; taken
+// together, a run of unchanged code has a slower row in at most 1 of 20 runs, whatever the number
+// of cases. CompareWithFile and CompareVersus call it on the rows they give.
+void MarkSlowerTogether(std::vector<ComparisonRow> &rows);
+
+// kExitSlower when failOnSlower and any row is slower taken together with the others
+// (slowerTogether), otherwise 0: an inconclusive row does not fail, nor a slower one that a chance
+// among so many cases would explain.
 int ComparisonExitStatus(const std::vector<ComparisonRow> &rows, bool failOnSlower);
 
 // --compare, while this run goes on: whether another run of the scenario would still narrow a judged

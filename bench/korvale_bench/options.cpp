@@ -297,8 +297,9 @@ otherwise on data/ in the working directory. Its files are written where it is s
       --versus-env=NAME=VALUE
                          set NAME=VALUE for the other side of --versus; repeatable; without
                          --versus the other side is this program
-      --fail-on-slower   with --compare or --versus: exit with status 3 when any case
-                         compares "slower"
+      --fail-on-slower   with --compare or --versus: exit with status 3 when a case is
+                         "slower" taken together with every case judged (its interval
+                         widened for their number: unchanged code fails 1 run in 20 at most)
       --startup=N        time N start-ups of the viewer to its first frame against the floor
       --heap=on|off      off: the C library's default heap policy, to measure what it costs
   -v, --verbose          every note in full, not just their summary
@@ -310,8 +311,8 @@ change exceeds 1 %; "same" when the interval holds 1 and is within +-10 %; other
 fewer than 3 runs (or pairs), too few blocks that had their CPUs, or a machine that changed
 between the two sides of --compare, "inconclusive", with the reason. Exit status: 0 done, 1
 the run failed, 2 a mistake in the options or an input file (found before the first frame),
-3 --fail-on-slower found a case "slower", 128 + N stopped by signal N (SIGINT, SIGTERM,
-SIGHUP).
+3 --fail-on-slower found a case "slower" taken together, 128 + N stopped by signal N
+(SIGINT, SIGTERM, SIGHUP).
 )";
 }
 

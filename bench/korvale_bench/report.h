@@ -156,6 +156,12 @@ struct ComparisonRow {
   Judgement judgement;
   double thisMs = 0.0;  // Milliseconds per frame on each side (or of the method and the reference),
   double otherMs = 0.0; // for the reader.
+  // How far the machine moved under --compare in the row's scenario (1 + the largest change, 1 for
+  // none): a slower or faster verdict needs its interval beyond it.
+  double band = 1.0;
+  // Still slower with the interval made simultaneous for every judged row of the comparison, which
+  // is what --fail-on-slower fails on.
+  bool slowerTogether = false;
 };
 
 // Everything a result file holds.
@@ -182,7 +188,10 @@ void CollectNotes(RunInfo &info, const std::vector<CaseResult> &results,
 // The table: the context in a few lines, one row per case, the reference's and the comparison's
 // lines where there are any. `against` names the comparison's other side.
 void WriteTable(std::FILE *out, const ResultsFile &file, const std::string &against = "");
-void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows, const std::string &title);
+// One comparison's rows and their summary; `together` for --compare's and --versus's, whose summary
+// also counts the rows slower taken together (what --fail-on-slower fails on).
+void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows, const std::string &title,
+                          bool together = false);
 std::string CsvText(const std::vector<CaseResult> &results);
 // The cases, the reference's lines and the comparison as Markdown tables, to paste.
 std::string MarkdownText(const ResultsFile &file);

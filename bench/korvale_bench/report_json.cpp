@@ -103,7 +103,8 @@ json RowsJson(const std::vector<ComparisonRow> &rows) {
                     {"verdict", row.judged ? json(VerdictName(row.judgement.verdict)) : json(nullptr)},
                     {"reason", Text(row.judgement.reason)},
                     {"this_ms", row.thisMs},
-                    {"other_ms", row.otherMs}});
+                    {"other_ms", row.otherMs},
+                    {"slower_taken_together", row.slowerTogether}});
   return list;
 }
 
@@ -397,6 +398,9 @@ void ReadRows(Reader &in, const json &document, const char *name, std::vector<Co
     row.judgement.reason = in.String(item, "reason", where, true);
     row.thisMs = in.Real(item, "this_ms", where);
     row.otherMs = in.Real(item, "other_ms", where);
+    // Files written before the family-wise exit status have no such field.
+    if (item.contains("slower_taken_together"))
+      row.slowerTogether = in.Boolean(item, "slower_taken_together", where);
     rows.push_back(row);
   }
 }

@@ -114,14 +114,15 @@ void WriteTable(std::FILE *out, const ResultsFile &file, const std::string &agai
   if (!file.reference.empty())
     WriteComparisonTable(out, file.reference, "Each method against " + file.info.reference + " in this run");
   if (!file.comparison.empty())
-    WriteComparisonTable(out, file.comparison, "This run against " + against);
+    WriteComparisonTable(out, file.comparison, "This run against " + against, true);
 }
 
-void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows, const std::string &title) {
+void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows, const std::string &title,
+                          bool together) {
   std::fprintf(out, "\n%s: this / other with its 95 %% interval\n", title.c_str());
   std::fprintf(out, "%-10s %-8s %9s %9s %7s %17s %4s  %s\n", "scenario", "method", "this ms", "other ms",
                "ratio", "[95 %]", "runs", "verdict");
-  int slower = 0, faster = 0, inconclusive = 0, judged = 0;
+  int slower = 0, faster = 0, inconclusive = 0, judged = 0, slowerTogether = 0;
   for (const ComparisonRow &row : rows) {
     const std::string interval = std::isfinite(row.ratio.low) ? "[" + Cell(row.ratio.low, "%.3f") + ", " +
                                                                     Cell(row.ratio.high, "%.3f") + "]"
@@ -135,6 +136,7 @@ void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows
       continue;
     ++judged;
     slower += row.judgement.verdict == Verdict::Slower;
+    slowerTogether += row.slowerTogether;
     faster += row.judgement.verdict == Verdict::Faster;
     inconclusive += row.judgement.verdict == Verdict::Inconclusive;
   }
@@ -144,4 +146,11 @@ void WriteComparisonTable(std::FILE *out, const std::vector<ComparisonRow> &rows
       "the change\nexceeds %g %%; same: the interval holds 1 and is within +-%g %%; runs: the independent "
       "samples behind it.\n",
       slower, judged, faster, inconclusive, kNoiseFloor * 100, kSameHalfWidth * 100);
+  if (together && slower > 0)
+    std::fprintf(
+        out,
+        "Taken together (each interval widened for the %d cases judged, so that unchanged code shows "
+        "a\nslower case in at most 1 run of 20): %d of them slower; --fail-on-slower fails on "
+        "these alone.\n",
+        judged, slowerTogether);
 }

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159265358979323846;
 
 bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
 
@@ -112,6 +113,40 @@ double StudentT95(int degreesOfFreedom) {
   return 1.96 + 2.5 / df; // Within 0.002 of the exact quantile from 30 degrees of freedom on.
 }
 
+double StudentTQuantile(double alpha, int degreesOfFreedom) {
+  const int df = std::max(1, degreesOfFreedom);
+  // P(|T| < t) in closed form for whole degrees of freedom (the finite series in cos(theta) of
+  // Student's distribution, theta = atan(t / sqrt(df))), then bisection on t.
+  const auto inside = [df](double t) {
+    const double theta = std::atan(t / std::sqrt(static_cast<double>(df)));
+    const double c2 = std::cos(theta) * std::cos(theta);
+    double term = 1.0, sum = 1.0;
+    if (df % 2 == 0) {
+      for (int k = 2; k <= df - 2; k += 2) {
+        term *= c2 * (k - 1) / k;
+        sum += term;
+      }
+      return std::sin(theta) * sum;
+    }
+    if (df == 1)
+      return 2.0 * theta / kPi;
+    for (int k = 3; k <= df - 2; k += 2) {
+      term *= c2 * (k - 1) / k;
+      sum += term;
+    }
+    return 2.0 / kPi * (theta + std::sin(theta) * std::cos(theta) * sum);
+  };
+  const double wanted = 1.0 - std::clamp(alpha, 1e-12, 1.0 - 1e-12);
+  double low = 0.0, high = 1.0;
+  while (inside(high) < wanted && high < 1e12)
+    high *= 2.0;
+  for (int step = 0; step < 200 && high - low > 1e-10 * high; ++step) {
+    const double middle = 0.5 * (low + high);
+    (inside(middle) < wanted ? low : high) = middle;
+  }
+  return 0.5 * (low + high);
+}
+
 Interval LogMeanInterval(const std::vector<double> &logs) {
   std::vector<double> finite;
   for (double value : logs)
@@ -188,6 +223,18 @@ int SamplesNeeded(const Interval &interval, double target) {
     if (StudentT95(n - 1) * spread / std::sqrt(static_cast<double>(n)) <= wanted)
       return n;
   return kMost;
+}
+
+Interval Simultaneous(const Interval &interval, int cases) {
+  if (cases <= 1 || !std::isfinite(interval.low) || !std::isfinite(interval.high) || interval.samples < 2 ||
+      !(interval.value > 0.0) || !(interval.low > 0.0))
+    return interval;
+  const int df = interval.samples - 1;
+  const double widen = StudentTQuantile(0.05 / cases, df) / StudentT95(df);
+  Interval wide = interval;
+  wide.low = interval.value * std::pow(interval.low / interval.value, widen);
+  wide.high = interval.value * std::pow(interval.high / interval.value, widen);
+  return wide;
 }
 
 Judgement Judge(const Interval &interval) {

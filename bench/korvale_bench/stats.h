@@ -86,6 +86,10 @@ Interval AtLeastAsWideAs(Interval interval, double resolution);
 // The two-sided 95 % quantile of Student's t with the given degrees of freedom (at least 1).
 double StudentT95(int degreesOfFreedom);
 
+// The two-sided quantile of Student's t for any level: t with P(|T| > t) = alpha (0 < alpha < 1),
+// exact to 1e-9 relative; StudentT95 is its table for alpha 0.05.
+double StudentTQuantile(double alpha, int degreesOfFreedom);
+
 // The interval's half width relative to its value, the wider side, as a fraction (0.05 for
 // +-5 %); NaN without an interval.
 double RelativeHalfWidth(const Interval &interval);
@@ -115,6 +119,12 @@ struct Judgement {
 // than the floor) and is no wider than kSameHalfWidth either side; inconclusive otherwise, and
 // always without a ratio, an interval or kLeastSamples samples.
 Judgement Judge(const Interval &interval);
+
+// The interval widened from 95 % to a simultaneous one for `cases` verdicts drawn together
+// (Bonferroni: each at 1 - 0.05 / cases), about its value on the log scale. Its degrees of freedom
+// are taken as its samples less one, never more than the interval had (Welch's lie between that and
+// twice as many), so it comes out no narrower than Bonferroni's.
+Interval Simultaneous(const Interval &interval, int cases);
 
 // "same", "slower", "faster", "inconclusive"; with the reason: "inconclusive (contention)".
 const char *VerdictName(Verdict verdict);

@@ -791,6 +791,40 @@ TEST(BenchCompare, OtherContextsOnlyWithForce) {
   EXPECT_TRUE(CheckComparable(ours, theirs, true, error));
 }
 
+TEST(BenchReport, TheSummarySaysWhichSlowerCasesHoldTakenTogether) {
+  ResultsFile file = Sample();
+  ComparisonRow alone = file.comparison[0];
+  alone.judgement = {Verdict::Slower, ""};
+  ComparisonRow together = alone;
+  together.method = "3";
+  together.slowerTogether = true;
+  file.comparison = {alone, together};
+  const std::string table =
+      Printed([](std::FILE *out,
+                 const void *what) { WriteTable(out, *static_cast<const ResultsFile *>(what), "old.json"); },
+              &file);
+  EXPECT_NE(table.find("2 of 2 cases slower"), std::string::npos) << table;
+  EXPECT_NE(table.find("widened for the 2 cases judged"), std::string::npos) << table;
+  EXPECT_NE(table.find("): 1 of them slower; --fail-on-slower fails on these alone."), std::string::npos)
+      << table;
+  ResultsFile read;
+  std::string error;
+  ASSERT_TRUE(ReadResultsJson(JsonText(file), read, error)) << error;
+  ASSERT_EQ(read.comparison.size(), 2u);
+  EXPECT_FALSE(read.comparison[0].slowerTogether);
+  EXPECT_TRUE(read.comparison[1].slowerTogether);
+  // Without a slower case, or in the reference's table, nothing more is said.
+  file.comparison = {file.comparison[0]};
+  file.comparison[0].judgement = {Verdict::Same, ""};
+  file.reference = {alone};
+  file.info.reference = "vbo";
+  const std::string calm =
+      Printed([](std::FILE *out,
+                 const void *what) { WriteTable(out, *static_cast<const ResultsFile *>(what), "old.json"); },
+              &file);
+  EXPECT_EQ(calm.find("Taken together"), std::string::npos) << calm;
+}
+
 TEST(BenchReport, TableMarkdownAndCsvShowTheFiguresAndReadBack) {
   ResultsFile file = Sample();
   file.results.push_back(Case("top", "1", Rounds(6, 9.0, 0.1), 1.0)); // No baseline measured there.

@@ -333,21 +333,90 @@ TEST(BenchVerdict, RuleAndFailOnSlowersStatus) {
   EXPECT_STREQ(VerdictName(Verdict::Same), "same");
   EXPECT_STREQ(VerdictName(Verdict::Faster), "faster");
 
-  auto row = [](Verdict verdict, bool judged = true) {
+  auto row = [](Verdict verdict, bool judged = true, bool together = false) {
     ComparisonRow r;
     r.judgement.verdict = verdict;
     r.judged = judged;
+    r.slowerTogether = together;
     return r;
   };
   const std::vector<ComparisonRow> calm = {row(Verdict::Same), row(Verdict::Faster),
                                            row(Verdict::Inconclusive), row(Verdict::Slower, false)};
-  const std::vector<ComparisonRow> worse = {row(Verdict::Same), row(Verdict::Slower),
+  const std::vector<ComparisonRow> chance = {row(Verdict::Same), row(Verdict::Slower)};
+  const std::vector<ComparisonRow> worse = {row(Verdict::Same), row(Verdict::Slower, true, true),
                                             row(Verdict::Inconclusive)};
-  EXPECT_EQ(ComparisonExitStatus(calm, true), 0); // Inconclusive and the machine's rows do not fail.
+  EXPECT_EQ(ComparisonExitStatus(calm, true), 0);   // Inconclusive and the machine's rows do not fail.
+  EXPECT_EQ(ComparisonExitStatus(chance, true), 0); // Slower alone, not taken together.
   EXPECT_EQ(ComparisonExitStatus(worse, true), kExitSlower);
   EXPECT_EQ(kExitSlower, 3);
   EXPECT_EQ(ComparisonExitStatus(worse, false), 0);
   EXPECT_EQ(ComparisonExitStatus({}, true), 0);
+}
+
+TEST(BenchVerdict, StudentsQuantileAtAnyLevel) {
+  struct Case {
+    double alpha;
+    int df;
+    double t; // Published two-sided quantiles.
+  };
+  const Case cases[] = {
+      {0.05, 1, 12.7062}, {0.05, 2, 4.3027},   {0.05, 5, 2.5706},   {0.05, 24, 2.0639}, {0.01, 1, 63.6567},
+      {0.01, 10, 3.1693}, {0.001, 3, 12.9240}, {0.001, 30, 3.6460}, {0.10, 7, 1.8946},  {0.05, 1000, 1.9623},
+  };
+  for (const Case &c : cases)
+    EXPECT_NEAR(StudentTQuantile(c.alpha, c.df), c.t, 2e-4 * c.t) << c.alpha << " " << c.df;
+  for (int df = 1; df <= 30; ++df) // The table of 95 % quantiles agrees with it.
+    EXPECT_NEAR(StudentTQuantile(0.05, df), StudentT95(df), 1e-3) << df;
+  EXPECT_GT(StudentTQuantile(0.05 / 64, 24), StudentTQuantile(0.05 / 12, 24));
+}
+
+// Twelve cases judged at 95 % each: about every third run of unchanged code calls one of them slower
+// by chance. Taken together each interval is widened for all twelve, and only what still stands
+// out fails --fail-on-slower.
+TEST(BenchVerdict, SlowerTakenTogetherWithEveryCaseJudged) {
+  // 20 independent samples; a log interval of +-2.5 % at 95 %.
+  const double half = 0.025;
+  auto interval = [&](double ratio) {
+    return Interval{ratio, ratio * std::exp(-half), ratio * std::exp(half), 20};
+  };
+  struct Case {
+    const char *what;
+    double ratio;  // The one slower row's, beside eleven rows of 1.
+    double band;   // The machine's band in its scenario.
+    bool judged;   // Whether the other eleven are judged.
+    bool together; // Slower taken together.
+  };
+  const Case cases[] = {
+      {"just past 1 at 95 %: a chance among twelve", 1.03, 1.0, true, false},
+      {"past 1 for all twelve", 1.08, 1.0, true, true},
+      {"alone, nothing to widen for", 1.03, 1.0, false, true},
+      {"past 1 together, but within the machine's band", 1.10, 1.06, true, false},
+      {"past the band together too", 1.14, 1.06, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<ComparisonRow> rows(12);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      rows[i].method = std::to_string(i);
+      rows[i].ratio = interval(i == 0 ? c.ratio : 1.0);
+      rows[i].judged = i == 0 || c.judged;
+      rows[i].judgement = Judge(rows[i].ratio);
+    }
+    rows[0].band = c.band;
+    ASSERT_EQ(rows[0].judgement.verdict, Verdict::Slower);
+    MarkSlowerTogether(rows);
+    EXPECT_EQ(rows[0].slowerTogether, c.together);
+    for (std::size_t i = 1; i < rows.size(); ++i)
+      EXPECT_FALSE(rows[i].slowerTogether) << i;
+    EXPECT_EQ(ComparisonExitStatus(rows, true), c.together ? kExitSlower : 0);
+  }
+  // The widening keeps the value and grows both sides alike on the log scale.
+  const Interval wide = Simultaneous(interval(1.0), 12);
+  EXPECT_DOUBLE_EQ(wide.value, 1.0);
+  EXPECT_NEAR(std::log(wide.high), -std::log(wide.low), 1e-12);
+  EXPECT_NEAR(std::log(wide.high) / half, StudentTQuantile(0.05 / 12, 19) / StudentT95(19), 1e-9);
+  EXPECT_TRUE(std::isnan(Simultaneous({1.2, kNaN, kNaN, 1}, 12).low)); // No interval stays none.
+  EXPECT_DOUBLE_EQ(Simultaneous(interval(1.0), 1).high, interval(1.0).high);
 }
 
 } // namespace
