@@ -13,6 +13,7 @@
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -103,9 +104,20 @@ struct TerrainHolder {
 void BM_MeshBuild(benchmark::State &state) {
   Env(state);
   TerrainHolder holder;
+  Terrain &mesh = *holder.mesh;
   for (auto _ : state) {
-    holder.mesh->BuildArrays();
-    benchmark::DoNotOptimize(holder.mesh->vertices);
+    // BuildArrays allocates the arrays afresh: the previous ones are freed first, untimed, and their
+    // pages given back, so that every build touches new memory as the one at start-up does.
+    state.PauseTiming();
+    delete[] mesh.vertices;
+    delete[] mesh.texCoords;
+    delete[] mesh.groundClasses;
+    mesh.vertices = mesh.texCoords = nullptr;
+    mesh.groundClasses = nullptr;
+    malloc_trim(0);
+    state.ResumeTiming();
+    mesh.BuildArrays();
+    benchmark::DoNotOptimize(mesh.vertices);
   }
 }
 BENCHMARK(BM_MeshBuild)->Unit(benchmark::kMillisecond);

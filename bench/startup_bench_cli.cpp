@@ -1,5 +1,6 @@
 // The start-up bench on its own, as korvale-bench --startup runs it:
 //   build/bench/startup_bench_cli [--json FILE] [ROUNDS]      (from the repository root; 10 rounds)
+#include "interruption.h"
 #include "startup.h"
 
 #include <cstdio>
@@ -28,5 +29,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: %s [--json FILE] [ROUNDS]\n", argv[0]);
     return 2;
   }
+  // Stopped as korvale-bench --startup is: its programs and scratch directory go with it.
+  WatchStopSignals();
   return RunStartupBench(request);
 }

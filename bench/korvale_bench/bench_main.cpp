@@ -14,7 +14,10 @@
 #include "bench_commit.h"
 #include "compare.h"
 #include "context.h"
+#include "files.h"
+#include "interruption.h"
 #include "options.h"
+#include "publish.h"
 #include "report.h"
 #include "runner.h"
 #include "startup.h"
@@ -26,11 +29,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,17 +72,6 @@ FrameTimes Frame() {
           Milliseconds(swapped - finished)};
 }
 
-bool WriteFile(const std::string &path, const std::string &text) {
-  std::ofstream file(path, std::ios::binary);
-  file << text;
-  file.close();
-  if (!file) {
-    std::fprintf(stderr, "korvale-bench: cannot write %s\n", path.c_str());
-    return false;
-  }
-  return true;
-}
-
 void PrintList() {
   std::printf("Scenarios:\n");
   for (const Scenario &scenario : AllScenarios())
@@ -104,19 +95,21 @@ std::filesystem::path DataDirectory() {
 }
 
 // Paths the user gave relative to where they started, made absolute before the bench changes to the
-// data directory.
+// data directory; "-" stays standard output.
 void ResolvePaths(BenchOptions &options) {
-  for (std::string *path : {&options.jsonPath, &options.csvPath, &options.svgPath, &options.comparePath})
-    if (!path->empty())
+  for (std::string *path :
+       {&options.jsonPath, &options.csvPath, &options.markdownPath, &options.svgPath, &options.comparePath})
+    if (!path->empty() && !IsStandardOutput(*path))
       *path = std::filesystem::absolute(*path).string();
   if (options.versusProgram.find('/') != std::string::npos)
     options.versusProgram = std::filesystem::absolute(options.versusProgram).string();
 }
 
-// The run's facts that need the window; the context's load at the end is filled in after the run.
-RunInfo StartInfo(const BenchOptions &options, const Bench &bench) {
+// The run's facts that need the window; the context's end is filled in after the run.
+RunInfo StartInfo(const BenchOptions &options, const Bench &bench, const std::string &commandLine,
+                  LoadSnapshot &load) {
   RunInfo info;
-  FillContextAtStart(info.context, options.width, options.height);
+  load = FillContextAtStart(info.context, options.width, options.height, commandLine);
   info.benchVersion = KORVALE_BENCH_VERSION;
   glGetIntegerv(GL_RED_BITS, &info.redBits);
   glGetIntegerv(GL_GREEN_BITS, &info.greenBits);
@@ -129,34 +122,14 @@ RunInfo StartInfo(const BenchOptions &options, const Bench &bench) {
   // No vertical sync: the frame time is the drawing's. Xvfb's GLX cannot grant it and never waits.
   info.swapIntervalGranted = SDL_GL_SetSwapInterval(0) == 0 && SDL_GL_GetSwapInterval() == 0;
   info.heapPolicy = options.heapPolicy;
-  info.runs = options.runs;
   info.rounds = bench.TimedRounds();
   info.warmupRounds = options.warmup;
   info.blockFrames = options.blockFrames;
+  info.precision = options.precisionPct / 100.0;
+  info.maxSeconds = options.maxSeconds;
+  info.reference = options.reference;
+  info.preemptedShare = options.maxWaitPct / 100.0;
   return info;
-}
-
-void AddWarnings(RunInfo &info, const std::vector<CaseResult> &results, const Bench &bench) {
-  for (const std::string &warning : CollectWarnings(info, results))
-    info.warnings.push_back(warning);
-  if (bench.CameraTurned())
-    info.warnings.push_back("the main camera turned in a scenario that should hold still");
-  if (!bench.HasVbo())
-    info.warnings.push_back(
-        "the context offers no vertex buffer objects: no \"vbo\" or \"vbo-full\" reference");
-  for (const std::string &warning : info.warnings)
-    std::fprintf(stderr, "korvale-bench: warning: %s\n", warning.c_str());
-}
-
-bool WriteOutputs(const BenchOptions &options, const ResultsFile &file) {
-  bool written = true;
-  if (!options.jsonPath.empty())
-    written &= WriteFile(options.jsonPath, JsonText(file));
-  if (!options.csvPath.empty())
-    written &= WriteFile(options.csvPath, CsvText(file.results));
-  if (!options.svgPath.empty())
-    written &= WriteFile(options.svgPath, SvgText(file.info, file.results));
-  return written;
 }
 
 bool OpenWindow(const BenchOptions &options) {
@@ -171,6 +144,8 @@ bool OpenWindow(const BenchOptions &options) {
   } else {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
   }
+  // The stop signals are this program's: SDL would turn them into a quit event nobody reads.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   DisplaySettings.width = options.width;
   DisplaySettings.height = options.height;
   DisplaySettings.fullscreen = false;
@@ -182,45 +157,135 @@ bool OpenWindow(const BenchOptions &options) {
   return true;
 }
 
+// Whether a scenario still asks for another run: its intervals of interest wider than the
+// precision. With --compare, the comparison's; with --reference, each method's against it;
+// otherwise each method's against its baseline. A case with too few blocks that had their CPUs asks
+// for none: while the other work goes on, more runs bring more of the same.
+NeedsMore IntervalsOfInterest(const BenchOptions &options, const ResultsFile &older) {
+  const double precision = options.precisionPct / 100.0;
+  auto wide = [precision](const Interval &interval) { return !(RelativeHalfWidth(interval) <= precision); };
+  if (!options.comparePath.empty())
+    return [&older, precision](const std::vector<CaseResult> &scenario) {
+      return CompareNeedsMore(scenario, older.results, precision);
+    };
+  if (!options.reference.empty())
+    return [reference = options.reference, methods = options.methods,
+            wide](const std::vector<CaseResult> &scenario) {
+      for (const ComparisonRow &row : AgainstReference(scenario, reference, methods, SchedulerTickMs()))
+        if (row.judgement.reason != "contention" && wide(row.ratio))
+          return true;
+      return false;
+    };
+  return [wide](const std::vector<CaseResult> &scenario) {
+    for (const CaseResult &result : scenario)
+      if (!result.baseline.empty() && FindCase(scenario, result.scenario, result.baseline) != nullptr &&
+          !result.baselineContention && wide(result.toBaseline))
+        return true;
+    return false;
+  };
+}
+
+// A progress line on a terminal, rewritten in place; nothing where standard error is a file.
+void ShowProgress(const Progress &p) {
+  if (p.adding)
+    std::fprintf(stderr, "\rkorvale-bench: %-10s run %d, adding runs for the precision, %.0f s\033[K",
+                 p.scenario, p.run, p.seconds);
+  else if (std::isfinite(p.secondsLeft))
+    std::fprintf(stderr, "\rkorvale-bench: %-10s run %d of %d, %.0f s, about %.0f s left\033[K", p.scenario,
+                 p.run, p.leastRuns, p.seconds, p.secondsLeft);
+  else
+    std::fprintf(stderr, "\rkorvale-bench: %-10s run %d of %d, %.0f s\033[K", p.scenario, p.run, p.leastRuns,
+                 p.seconds);
+  std::fflush(stderr);
+}
+
+int StopStatus() { return 128 + StopSignal(); }
+
 // The frames of this process: the window, the schedule, the table, the files and the comparison
 // with --compare's file.
-int RunFrames(const BenchOptions &options) {
+int RunFrames(const BenchOptions &options, const std::string &commandLine) {
   ResultsFile older;
   if (!options.comparePath.empty()) {
     std::string text, error;
-    if (!ReadTextFile(options.comparePath, text) || !ReadResultsJson(text, older, error)) {
+    if (!ReadRegularFile(options.comparePath, kResultFileLimit, text, error) ||
+        !ReadResultsJson(text, older, error)) {
       std::fprintf(stderr, "korvale-bench: --compare file '%s': %s\n", options.comparePath.c_str(),
-                   error.empty() ? "cannot be read" : error.c_str());
+                   error.c_str());
       return kExitBadInput;
     }
   }
   if (!OpenWindow(options))
-    return kExitFailure;
+    return StopRequested() ? StopStatus() : kExitFailure;
   int status = 0;
   {
     Bench bench(options, Frame);
     ResultsFile file;
-    file.info = StartInfo(options, bench);
+    LoadSnapshot load;
+    file.info = StartInfo(options, bench, commandLine, load);
     // The renderer is known only now, still before the first timed frame.
-    std::vector<std::string> differences;
     std::string error;
     if (!options.comparePath.empty() &&
-        !CheckComparable(file.info.context, older.info.context, options.force, differences, error)) {
+        !CheckComparable(file.info.context, older.info.context, options.force, error)) {
       std::fprintf(stderr, "korvale-bench: %s\n", error.c_str());
       status = kExitBadInput;
-    } else {
-      file.results = bench.Run();
-      FillContextAtEnd(file.info.context);
-      AddWarnings(file.info, file.results, bench);
-      WriteTable(stdout, file.info, file.results);
+    } else if (!StopRequested()) {
+      const bool terminal = isatty(STDERR_FILENO) != 0;
+      file.results = bench.Run(nullptr, IntervalsOfInterest(options, older),
+                               terminal ? ShowProgress : std::function<void(const Progress &)>());
+      if (terminal)
+        std::fprintf(stderr, "\r\033[K");
+    }
+    if (status == 0 && file.results.empty()) {
+      if (StopRequested())
+        std::fprintf(stderr, "korvale-bench: stopped by %s before a round was done: nothing written\n",
+                     StopSignalName(StopSignal()));
+      else
+        std::fprintf(stderr, "korvale-bench: the run ended before a round was done: nothing written\n");
+      status = StopRequested() ? StopStatus() : kExitFailure;
+    } else if (status == 0) {
+      RunInfo &info = file.info;
+      FillContextAtEnd(info.context, load);
+      info.seconds = bench.Seconds();
+      info.budgetSpent = bench.BudgetSpent();
+      for (const CaseResult &result : file.results)
+        info.runs = std::max(info.runs, static_cast<int>(result.runBlocks.size()));
+      if (StopRequested())
+        info.stoppedBy = StopSignalName(StopSignal());
+      if (bench.CameraTurned())
+        info.warnings.push_back("the main camera turned in a scenario that should hold still");
+      if (!bench.HasVbo())
+        info.warnings.push_back(
+            "the context offers no vertex buffer objects: no \"vbo\" or \"vbo-full\" reference");
+      if (!options.reference.empty())
+        file.reference =
+            AgainstReference(file.results, options.reference, options.methods, info.context.tickMs);
       if (!options.comparePath.empty()) {
-        file.comparison = CompareWithFile(file.results, older.results);
-        std::printf("\n");
-        WriteComparisonTable(stdout, file.comparison, options.comparePath, differences);
-        status = ComparisonExitStatus(file.comparison, options.failOnSlower);
+        info.compareFile = options.comparePath;
+        info.compareMeasured = older.info.context.utc + " on " + older.info.context.host + ", commit " +
+                               older.info.context.commit;
+        const std::vector<MachineChange> changes =
+            MachineChanges(info, file.results, older.info, older.results);
+        file.comparison = CompareWithFile(file.results, older.results, changes);
+        if (!changes.empty()) {
+          std::string list;
+          bool everyCase = false;
+          for (const MachineChange &change : changes) {
+            list += (list.empty() ? "" : ", ") + change.what;
+            everyCase = everyCase || change.scenario.empty();
+          }
+          info.warnings.push_back(
+              "the machine changed between the two runs (" + list + "): the drawing methods' " +
+              (everyCase ? "verdicts are" : "verdicts in those scenarios are") +
+              " inconclusive; compare builds side by side, at the same moment, with --versus");
+        }
       }
-      if (!WriteOutputs(options, file) && status == 0)
+      CollectNotes(info, file.results, file.reference, file.comparison);
+      if (!Publish(options, file, options.comparePath))
         status = kExitFailure;
+      if (!info.stoppedBy.empty())
+        status = StopStatus();
+      else if (status == 0)
+        status = ComparisonExitStatus(file.comparison, options.failOnSlower);
     }
   }
   DestroyAppWindow();
@@ -258,13 +323,16 @@ int main(int argc, char **argv) {
   case ParseOutcome::Run:
     break;
   }
+  WatchStopSignals();
   const std::string unknown = UnknownNames(options);
   if (!unknown.empty()) {
     std::fprintf(stderr, "korvale-bench: %s\nTry 'korvale-bench --list' for the names.\n", unknown.c_str());
     return kExitBadInput;
   }
+  const std::string commandLine = CommandLine(argc, argv);
   ResolvePaths(options);
-  if (!CheckBeforeRun(options, error)) {
+  VersusRequest versus{options, commandLine, ""};
+  if (!CheckBeforeRun(options, error, &versus.otherVersion)) {
     std::fprintf(stderr, "korvale-bench: %s\n", error.c_str());
     return kExitBadInput;
   }
@@ -277,8 +345,10 @@ int main(int argc, char **argv) {
                  "korvale\n");
     return kExitFailure;
   }
-  if (Versus(options))
-    return RunVersus(options);
+  if (Versus(options)) {
+    versus.options = options;
+    return RunVersus(versus);
+  }
   std::filesystem::current_path(data, failed);
   if (failed) {
     std::fprintf(stderr, "korvale-bench: cannot change to %s: %s\n", data.c_str(), failed.message().c_str());
@@ -290,5 +360,5 @@ int main(int argc, char **argv) {
     request.jsonPath = options.jsonPath; // Already absolute: resolved before the change of directory.
     return RunStartupBench(request);
   }
-  return RunFrames(options);
+  return RunFrames(options, commandLine);
 }

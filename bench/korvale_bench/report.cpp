@@ -1,338 +1,84 @@
 #include "report.h"
 
-#include <nlohmann/json.hpp>
+#include "report_text.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <limits>
-#include <sstream>
 
-using nlohmann::json;
+using report_text::kNone;
+using report_text::Number;
 
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+// Frames needed before the share on the tick says anything.
+constexpr int kLeastTickFrames = 20;
+// Rounds whose two blocks took the same time to the nanosecond: only a coarse clock or the
+// scheduler's tick makes many of them.
+constexpr double kTieLog = 1e-9;
 
-// The file's mark: a reader refuses JSON that does not carry it, and a version it does not know.
-constexpr char kFormat[] = "korvale-bench results";
-constexpr int kFormatVersion = 2;
+bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
 
-std::string XmlEscape(const std::string &text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '&')
-      out += "&amp;";
-    else if (c == '"')
-      out += "&quot;";
-    else
-      out += c;
-  }
-  return out;
+bool Clean(const CaseResult &result, std::size_t block) {
+  return block >= result.blockClean.size() || result.blockClean[block];
 }
 
-std::string Number(double value, const char *format = "%.6g") {
-  if (!std::isfinite(value))
-    return "";
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-std::string Cell(double value, const char *format) {
-  return std::isfinite(value) ? Number(value, format) : std::string("-");
-}
-
-std::vector<std::string> ScenariosInOrder(const std::vector<CaseResult> &results) {
-  std::vector<std::string> names;
-  for (const CaseResult &result : results)
-    if (std::find(names.begin(), names.end(), result.scenario) == names.end())
-      names.push_back(result.scenario);
-  return names;
-}
-
-// The interval's half widths relative to its ratio, the wider side.
-double RelativeHalfWidth(const RatioInterval &interval) {
-  if (!std::isfinite(interval.ratio) || !std::isfinite(interval.low) || !std::isfinite(interval.high) ||
-      interval.ratio <= 0.0)
+// Frames of a tick or longer that end within kOnTickWindow x tick of one of its multiples, as a
+// share of them; NaN with too few such frames or no tick. The scheduler cuts frames into several
+// multiples of its tick; frames that spread over less than a tick say nothing of it (a method whose
+// frames all take about 4 ms would look cut), so they give NaN too.
+double OnTickShare(const std::vector<double> &frames, double tickMs) {
+  if (!(tickMs > 0.0) || frames.empty())
     return kNone;
-  return std::max(interval.high / interval.ratio - 1.0, 1.0 - interval.low / interval.ratio);
+  std::vector<double> sorted = frames;
+  std::sort(sorted.begin(), sorted.end());
+  if (Quantile(sorted, 0.75) - Quantile(sorted, 0.25) < tickMs)
+    return kNone;
+  int eligible = 0, on = 0;
+  for (double frame : frames) {
+    if (!(frame >= tickMs))
+      continue;
+    ++eligible;
+    const double phase = std::fmod(frame, tickMs) / tickMs;
+    on += phase < kOnTickWindow || phase > 1.0 - kOnTickWindow;
+  }
+  return eligible >= kLeastTickFrames ? static_cast<double>(on) / eligible : kNone;
 }
 
-std::string IntervalText(const RatioInterval &interval) {
-  if (!std::isfinite(interval.ratio))
-    return "-";
-  if (!std::isfinite(interval.low))
-    return Number(interval.ratio, "%.3f") + " [-]";
-  return Number(interval.ratio, "%.3f") + " [" + Number(interval.low, "%.3f") + "," +
-         Number(interval.high, "%.3f") + "]";
+// Frames per block, from the counts.
+double FramesPerBlock(const CaseResult &result) {
+  return result.blockMs.empty() ? 1.0
+                                : std::max(1.0, static_cast<double>(result.frameMs.size()) /
+                                                    static_cast<double>(result.blockMs.size()));
 }
 
-// --- JSON -------------------------------------------------------------------------------------------
-
-// NaN is written as null (nlohmann does so for any non-finite number); a text left empty as null.
-json Text(const std::string &text) { return text.empty() ? json(nullptr) : json(text); }
-
-json IntervalJson(const RatioInterval &interval) {
-  return {{"ratio", interval.ratio}, {"low", interval.low}, {"high", interval.high}};
-}
-
-json ContextJson(const RunContext &c) {
-  return {{"utc", c.utc},
-          {"host", c.host},
-          {"kernel", c.kernel},
-          {"load_start", c.loadStart},
-          {"load_end", c.loadEnd},
-          {"cpu_model", c.cpuModel},
-          {"cpus_allowed", c.cpusAllowed},
-          {"renderer", c.renderer},
-          {"gl_version", c.glVersion},
-          {"commit", c.commit},
-          {"build_type", c.buildType},
-          {"width", c.width},
-          {"height", c.height},
-          {"driver", c.driver},
-          {"threads", Text(c.threads)}};
-}
-
-json CaseJson(const CaseResult &r) {
-  return {{"scenario", r.scenario},
-          {"method", r.method},
-          {"frames", r.frame.count},
-          {"mean_ms", r.frame.mean},
-          {"median_ms", r.frame.median},
-          {"p5_ms", r.frame.p5},
-          {"p95_ms", r.frame.p95},
-          {"p99_ms", r.frame.p99},
-          {"min_ms", r.frame.min},
-          {"max_ms", r.frame.max},
-          {"stddev_ms", r.frame.stddev},
-          {"run_medians_ms", r.runMedians},
-          {"run_blocks", r.runBlocks},
-          {"median_spread_pct", r.medianSpreadPct},
-          {"compose_ms", r.composeMs},
-          {"finish_ms", r.finishMs},
-          {"swap_ms", r.swapMs},
-          {"triangles_per_frame", r.trianglesPerFrame},
-          {"triangles_per_second", r.trianglesPerSecond},
-          {"span_refresh_us", r.spanRefreshUs},
-          {"span_refreshes", r.spanRefreshes},
-          {"baseline", Text(r.baseline)},
-          {"to_baseline", IntervalJson(r.toBaseline)},
-          {"ratio_to_floor", r.ratioToFloor},
-          {"block_ms", r.blockMs},
-          {"frame_ms", r.frameMs}};
-}
-
-// A strict reading of one document: every accessor checks the type it reads and names the field
-// it failed on. The first failure is kept; later reads return defaults.
-class Reader {
-public:
-  bool ok() const { return error_.empty(); }
-  const std::string &error() const { return error_; }
-
-  void Fail(const std::string &why) {
-    if (error_.empty())
-      error_ = why;
+Interval Time(const CaseResult &result) {
+  std::vector<double> logs(result.blockMs.size(), kNone);
+  std::vector<bool> keep(result.blockMs.size(), true);
+  std::size_t usable = 0, clean = 0;
+  for (std::size_t i = 0; i < logs.size(); ++i) {
+    if (!Usable(result.blockMs[i]))
+      continue;
+    logs[i] = std::log(result.blockMs[i]);
+    keep[i] = Clean(result, i);
+    ++usable;
+    clean += keep[i];
   }
-
-  const json *Member(const json &object, const char *name, const std::string &where, bool required = true) {
-    const auto found = object.find(name);
-    if (found == object.end()) {
-      if (required)
-        Fail(where + "has no \"" + name + "\"");
-      return nullptr;
-    }
-    return &*found;
-  }
-
-  std::string String(const json &object, const char *name, const std::string &where, bool nullable = false) {
-    const json *value = Member(object, name, where);
-    if (value == nullptr || (nullable && value->is_null()))
-      return "";
-    if (!value->is_string()) {
-      Fail(where + "\"" + name + "\" is not a string");
-      return "";
-    }
-    return value->get<std::string>();
-  }
-
-  // A number, or NaN for null where allowed (how NaN is written).
-  double Real(const json &object, const char *name, const std::string &where, bool nullable = true) {
-    const json *value = Member(object, name, where);
-    if (value == nullptr)
-      return kNone;
-    if (nullable && value->is_null())
-      return kNone;
-    if (!value->is_number()) {
-      Fail(where + "\"" + name + "\" is not a number");
-      return kNone;
-    }
-    return value->get<double>();
-  }
-
-  long long Integer(const json &object, const char *name, const std::string &where, long long low,
-                    long long high) {
-    const json *value = Member(object, name, where);
-    if (value == nullptr)
-      return 0;
-    if (!value->is_number_integer() || value->get<long long>() < low || value->get<long long>() > high) {
-      Fail(where + "\"" + name + "\" is not an integer from " + std::to_string(low) + " to " +
-           std::to_string(high));
-      return 0;
-    }
-    return value->get<long long>();
-  }
-
-  bool Boolean(const json &object, const char *name, const std::string &where) {
-    const json *value = Member(object, name, where);
-    if (value == nullptr)
-      return false;
-    if (!value->is_boolean()) {
-      Fail(where + "\"" + name + "\" is not true or false");
-      return false;
-    }
-    return value->get<bool>();
-  }
-
-  // An array of finite numbers.
-  std::vector<double> Reals(const json &object, const char *name, const std::string &where) {
-    std::vector<double> values;
-    const json *value = Member(object, name, where);
-    if (value == nullptr)
-      return values;
-    if (!value->is_array()) {
-      Fail(where + "\"" + name + "\" is not an array");
-      return values;
-    }
-    for (const json &item : *value) {
-      if (!item.is_number() || !std::isfinite(item.get<double>())) {
-        Fail(where + "\"" + name + "\" holds something other than a number");
-        return values;
-      }
-      values.push_back(item.get<double>());
-    }
-    return values;
-  }
-
-  const json *Object(const json &object, const char *name, const std::string &where) {
-    const json *value = Member(object, name, where);
-    if (value != nullptr && !value->is_object()) {
-      Fail(where + "\"" + name + "\" is not an object");
-      return nullptr;
-    }
-    return value;
-  }
-
-  const json *Array(const json &object, const char *name, const std::string &where, bool required = true) {
-    const json *value = Member(object, name, where, required);
-    if (value != nullptr && !value->is_array()) {
-      Fail(where + "\"" + name + "\" is not an array");
-      return nullptr;
-    }
-    return value;
-  }
-
-  RatioInterval Interval(const json &object, const char *name, const std::string &where) {
-    RatioInterval interval;
-    if (const json *value = Object(object, name, where)) {
-      const std::string inner = where + "\"" + name + "\" ";
-      interval.ratio = Real(*value, "ratio", inner);
-      interval.low = Real(*value, "low", inner);
-      interval.high = Real(*value, "high", inner);
-    }
-    return interval;
-  }
-
-private:
-  std::string error_;
-};
-
-void ReadContext(Reader &in, const json &object, RunContext &c) {
-  const std::string where = "the context ";
-  c.utc = in.String(object, "utc", where);
-  c.host = in.String(object, "host", where);
-  c.kernel = in.String(object, "kernel", where);
-  c.loadStart = in.Real(object, "load_start", where);
-  c.loadEnd = in.Real(object, "load_end", where);
-  c.cpuModel = in.String(object, "cpu_model", where);
-  if (const json *cpus = in.Array(object, "cpus_allowed", where))
-    for (const json &cpu : *cpus) {
-      if (!cpu.is_number_integer() || cpu.get<long long>() < 0 || cpu.get<long long>() > 1 << 20) {
-        in.Fail(where + "\"cpus_allowed\" holds something other than a CPU number");
-        break;
-      }
-      c.cpusAllowed.push_back(cpu.get<int>());
-    }
-  c.renderer = in.String(object, "renderer", where);
-  c.glVersion = in.String(object, "gl_version", where);
-  c.commit = in.String(object, "commit", where);
-  c.buildType = in.String(object, "build_type", where);
-  c.width = static_cast<int>(in.Integer(object, "width", where, 1, 16384));
-  c.height = static_cast<int>(in.Integer(object, "height", where, 1, 16384));
-  c.driver = in.String(object, "driver", where);
-  c.threads = in.String(object, "threads", where, true);
-}
-
-void ReadCase(Reader &in, const json &object, const std::string &where, CaseResult &r) {
-  r.scenario = in.String(object, "scenario", where);
-  r.method = in.String(object, "method", where);
-  const std::string named = in.ok() ? "the result " + r.scenario + "/" + r.method + " " : where;
-  r.frame.count = static_cast<int>(in.Integer(object, "frames", named, 0, 1 << 30));
-  r.frame.mean = in.Real(object, "mean_ms", named);
-  r.frame.median = in.Real(object, "median_ms", named, false);
-  r.frame.p5 = in.Real(object, "p5_ms", named);
-  r.frame.p95 = in.Real(object, "p95_ms", named);
-  r.frame.p99 = in.Real(object, "p99_ms", named);
-  r.frame.min = in.Real(object, "min_ms", named);
-  r.frame.max = in.Real(object, "max_ms", named);
-  r.frame.stddev = in.Real(object, "stddev_ms", named);
-  r.runMedians = in.Reals(object, "run_medians_ms", named);
-  r.medianSpreadPct = in.Real(object, "median_spread_pct", named);
-  r.composeMs = in.Real(object, "compose_ms", named);
-  r.finishMs = in.Real(object, "finish_ms", named);
-  r.swapMs = in.Real(object, "swap_ms", named);
-  r.trianglesPerFrame = static_cast<long>(in.Integer(object, "triangles_per_frame", named, 0, 1LL << 40));
-  r.trianglesPerSecond = in.Real(object, "triangles_per_second", named);
-  r.spanRefreshUs = in.Real(object, "span_refresh_us", named);
-  r.spanRefreshes = static_cast<int>(in.Integer(object, "span_refreshes", named, 0, 1 << 30));
-  r.baseline = in.String(object, "baseline", named, true);
-  r.toBaseline = in.Interval(object, "to_baseline", named);
-  r.ratioToFloor = in.Real(object, "ratio_to_floor", named);
-  r.blockMs = in.Reals(object, "block_ms", named);
-  r.frameMs = in.Reals(object, "frame_ms", named);
-  if (in.ok() && !(std::isfinite(r.frame.median) && r.frame.median >= 0.0))
-    in.Fail(named + "has no usable median");
-  if (in.ok() && r.blockMs.empty())
-    in.Fail(named + "has no block figures");
-  // Results that did not record the runs' lengths: equal runs where they divide evenly.
-  if (!object.contains("run_blocks") || (object["run_blocks"].is_array() && object["run_blocks"].empty())) {
-    r.runBlocks = EqualRuns(r.blockMs.size(), static_cast<int>(r.runMedians.size()));
-    return;
-  }
-  long long sum = 0;
-  for (double length : in.Reals(object, "run_blocks", named)) {
-    if (length < 0.0 || length != std::floor(length) || length > double(1 << 30)) {
-      in.Fail(named + "\"run_blocks\" holds something other than a count of blocks");
-      return;
-    }
-    r.runBlocks.push_back(static_cast<int>(length));
-    sum += r.runBlocks.back();
-  }
-  if (in.ok() && sum != static_cast<long long>(r.blockMs.size()))
-    in.Fail(named + "\"run_blocks\" does not add up to its " + std::to_string(r.blockMs.size()) +
-            " block figures");
+  const bool enough = static_cast<double>(clean) >= kLeastCleanShare * static_cast<double>(usable);
+  const std::vector<double> runs = RunValues(logs, result.runBlocks, enough ? keep : std::vector<bool>{});
+  return LogMeanInterval(runs);
 }
 
 } // namespace
 
-RunContext::RunContext() : loadStart(kNone), loadEnd(kNone) {}
+RunContext::RunContext() : loadStart(kNone), loadEnd(kNone), otherLoad(kNone), tickMs(kNone) {}
 
-CaseResult::CaseResult() : spanRefreshUs(kNone), toBaseline{kNone, kNone, kNone}, ratioToFloor(kNone) {}
+CaseResult::CaseResult()
+    : spanRefreshUs(kNone), time(NoInterval()), cleanShare(kNone), onTickShare(kNone),
+      toBaseline(NoInterval()), ratioToFloor(kNone) {}
+
+bool OnSchedulerTick(const CaseResult &result) {
+  return std::isfinite(result.onTickShare) && result.onTickShare > kOnTickShare;
+}
 
 std::string BaselineOf(const std::string &method) {
   if (method == "1")
@@ -342,316 +88,218 @@ std::string BaselineOf(const std::string &method) {
   return "";
 }
 
-void FillRatios(std::vector<CaseResult> &results) {
+Interval CaseRatio(const CaseResult &a, const CaseResult &b, double tickMs, bool &contention) {
+  const std::size_t count = std::min(a.blockMs.size(), b.blockMs.size());
+  std::vector<double> logs(count, kNone);
+  std::vector<bool> keep(count, false);
+  std::size_t usable = 0, clean = 0, ties = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!Usable(a.blockMs[i]) || !Usable(b.blockMs[i]))
+      continue;
+    logs[i] = std::log(a.blockMs[i] / b.blockMs[i]);
+    keep[i] = Clean(a, i) && Clean(b, i);
+    ++usable;
+    clean += keep[i];
+    ties += std::fabs(logs[i]) < kTieLog;
+  }
+  const double share = static_cast<double>(usable);
+  const bool preempted = static_cast<double>(clean) < kLeastCleanShare * share;
+  const bool tied = static_cast<double>(ties) > kOnTickShare * share;
+  const bool onTick = OnSchedulerTick(a) || OnSchedulerTick(b);
+  contention = usable > 0 && (preempted || tied || onTick);
+  Interval interval = LogMeanInterval(RunValues(logs, a.runBlocks, preempted ? std::vector<bool>{} : keep));
+  // Times that sit on the tick are known to a tick per block, however many of them agree.
+  if (tied || onTick) {
+    const double blockMs = std::min(Median(a.blockMs), Median(b.blockMs));
+    if (blockMs > 0.0 && tickMs > 0.0)
+      interval = AtLeastAsWideAs(interval, tickMs / (FramesPerBlock(a) * blockMs));
+  }
+  return interval;
+}
+
+void FillRatios(std::vector<CaseResult> &results, double tickMs) {
+  for (CaseResult &result : results) {
+    result.time = Time(result);
+    std::size_t clean = 0;
+    for (std::size_t i = 0; i < result.blockMs.size(); ++i)
+      clean += Clean(result, i);
+    result.cleanShare = result.blockMs.empty()
+                            ? kNone
+                            : static_cast<double>(clean) / static_cast<double>(result.blockMs.size());
+    result.onTickShare = OnTickShare(result.frameMs, tickMs);
+  }
   for (CaseResult &result : results) {
     result.baseline = BaselineOf(result.method);
     const CaseResult *baseline =
         result.baseline.empty() ? nullptr : FindCase(results, result.scenario, result.baseline);
-    result.toBaseline = baseline != nullptr ? PairedRatio(result.blockMs, baseline->blockMs, result.runBlocks)
-                                            : RatioInterval{kNone, kNone, kNone};
+    result.baselineContention = false;
+    result.toBaseline =
+        baseline != nullptr ? CaseRatio(result, *baseline, tickMs, result.baselineContention) : NoInterval();
     const CaseResult *floor = FindCase(results, result.scenario, "0");
     result.ratioToFloor =
         floor != nullptr && floor->frame.median > 0.0 ? result.frame.median / floor->frame.median : kNone;
   }
 }
 
-std::vector<std::string> CollectWarnings(const RunInfo &info, const std::vector<CaseResult> &results) {
-  std::vector<std::string> warnings;
-  for (const CaseResult &r : results) {
-    const double half = RelativeHalfWidth(r.toBaseline);
-    if (std::isfinite(half) && half > 0.05)
-      warnings.push_back(r.scenario + " method " + r.method + ": the interval against " + r.baseline + ", " +
-                         Number(r.toBaseline.low, "%.3f") + " to " + Number(r.toBaseline.high, "%.3f") +
-                         ", is wider than +-5 %");
+std::vector<ComparisonRow> AgainstReference(const std::vector<CaseResult> &results,
+                                            const std::string &reference,
+                                            const std::vector<std::string> &judged, double tickMs) {
+  std::vector<ComparisonRow> rows;
+  for (const CaseResult &result : results) {
+    const CaseResult *other = FindCase(results, result.scenario, reference);
+    const bool wanted = judged.empty()
+                            ? result.method != "0"
+                            : std::find(judged.begin(), judged.end(), result.method) != judged.end();
+    if (result.method == reference || other == nullptr || !wanted)
+      continue;
+    ComparisonRow row;
+    row.scenario = result.scenario;
+    row.method = result.method;
+    row.against = reference;
+    bool contention = false;
+    row.ratio = CaseRatio(result, *other, tickMs, contention);
+    row.judgement = contention ? Judgement{Verdict::Inconclusive, "contention"} : Judge(row.ratio);
+    row.thisMs = result.time.value;
+    row.otherMs = other->time.value;
+    rows.push_back(row);
   }
-  const std::size_t cpus = info.context.cpusAllowed.size();
-  const std::pair<const char *, double> loads[] = {{"start", info.context.loadStart},
-                                                   {"end", info.context.loadEnd}};
-  for (const auto &[when, load] : loads)
-    if (cpus > 0 && std::isfinite(load) && load > static_cast<double>(cpus))
-      warnings.push_back(std::string("the load average at the ") + when + ", " + Number(load, "%.2f") +
-                         ", is above the " + std::to_string(cpus) +
-                         " CPUs this process may use: the methods shared them with other work");
-  if (!info.swapIntervalGranted)
-    warnings.push_back("swap interval 0 was not granted: a frame may include waiting for the display");
-  return warnings;
+  return rows;
 }
 
-void WriteTable(std::FILE *out, const RunInfo &info, const std::vector<CaseResult> &results) {
-  const RunContext &c = info.context;
-  std::fprintf(out, "%s, %s; %s driver, %dx%d, colour %d/%d/%d/%d, depth %d; LP_NUM_THREADS %s, %zu CPUs\n",
-               c.renderer.c_str(), c.glVersion.c_str(), c.driver.c_str(), c.width, c.height, info.redBits,
-               info.greenBits, info.blueBits, info.alphaBits, info.depthBits,
-               c.threads.empty() ? "unset" : c.threads.c_str(), c.cpusAllowed.size());
-  std::fprintf(out,
-               "%d runs of %d warm-up and %d timed rounds, %d frames per block; load %s at the start, %s at "
-               "the end; swap interval 0 %s\n\n",
-               info.runs, info.warmupRounds, info.rounds, info.blockFrames, Cell(c.loadStart, "%.2f").c_str(),
-               Cell(c.loadEnd, "%.2f").c_str(), info.swapIntervalGranted ? "granted" : "not granted");
-  std::fprintf(out, "%-10s %-8s %6s %7s %7s %7s %7s %6s %6s %7s %7s %6s %6s %6s  %-8s %-21s %6s %7s\n",
-               "scenario", "method", "frames", "mean", "median", "p95", "min", "sd", "spr%", "tri", "Mtri/s",
-               "comp", "fin", "swap", "baseline", "/baseline [95 %]", "/floor", "span us");
-  for (const CaseResult &r : results) {
-    std::fprintf(out,
-                 "%-10s %-8s %6d %7.2f %7.2f %7.2f %7.2f %6.2f %6.1f %7ld %7s %6.2f %6.2f %6.2f  %-8s %-21s "
-                 "%6s %7s\n",
-                 r.scenario.c_str(), r.method.c_str(), r.frame.count, r.frame.mean, r.frame.median,
-                 r.frame.p95, r.frame.min, r.frame.stddev, r.medianSpreadPct, r.trianglesPerFrame,
-                 Cell(r.trianglesPerSecond / 1e6, "%.1f").c_str(), r.composeMs, r.finishMs, r.swapMs,
-                 r.baseline.empty() ? "-" : r.baseline.c_str(), IntervalText(r.toBaseline).c_str(),
-                 Cell(r.ratioToFloor, "%.2f").c_str(), Cell(r.spanRefreshUs, "%.2f").c_str());
-  }
-  std::fprintf(out,
-               "\nms per frame; spr%%: spread of the runs' medians; comp/fin/swap: median ms composing, in "
-               "glFinish, swapping;\n/baseline: the median of this method's blocks over the baseline's of "
-               "the same rounds, with its 95 %% interval\n(the baseline draws the same triangles: vbo for "
-               "modes 2-4 and arrays, vbo-full for mode 1);\n/floor: median over the floor's median in the "
-               "same scenario; span us: one span refresh.\n");
+namespace {
+
+std::string CaseName(const std::string &scenario, const std::string &method) {
+  return scenario + " " + method;
 }
 
-std::string CsvText(const std::vector<CaseResult> &results) {
-  std::string text =
-      "scenario,method,frames,blocks,mean_ms,median_ms,p5_ms,p95_ms,p99_ms,min_ms,max_ms,"
-      "stddev_ms,median_spread_pct,compose_ms,finish_ms,swap_ms,triangles_per_frame,"
-      "triangles_per_second,baseline,ratio_to_baseline,low,high,ratio_to_floor,span_refresh_us,"
-      "span_refreshes\n";
-  for (const CaseResult &r : results) {
-    text += r.scenario + "," + r.method + "," + std::to_string(r.frame.count) + "," +
-            std::to_string(r.blockMs.size());
-    for (double field : {r.frame.mean, r.frame.median, r.frame.p5, r.frame.p95, r.frame.p99, r.frame.min,
-                         r.frame.max, r.frame.stddev, r.medianSpreadPct, r.composeMs, r.finishMs, r.swapMs,
-                         double(r.trianglesPerFrame), r.trianglesPerSecond})
-      text += "," + Number(field);
-    text += "," + r.baseline;
-    for (double field :
-         {r.toBaseline.ratio, r.toBaseline.low, r.toBaseline.high, r.ratioToFloor, r.spanRefreshUs})
-      text += "," + Number(field);
-    text += "," + std::to_string(r.spanRefreshes) + "\n";
-  }
+// Up to a few names, then how many more.
+std::string Listed(const std::vector<std::string> &names) {
+  constexpr std::size_t kShown = 4;
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kShown; ++i)
+    text += (i == 0 ? "" : ", ") + names[i];
+  if (names.size() > kShown)
+    text += " and " + std::to_string(names.size() - kShown) + " more";
   return text;
 }
 
-std::string SvgText(const RunInfo &info, const std::vector<CaseResult> &results) {
-  // One bar per method that has a baseline: its ratio, the whisker its 95 % interval, a line at 1.
-  const char *const barMethods[] = {"1", "2", "3", "4", "arrays"};
-  const char *const colours[] = {"#4e79a7", "#f28e2b", "#59a14f", "#b07aa1", "#9c755f"};
-  constexpr int kBars = 5;
-  const std::vector<std::string> scenarios = ScenariosInOrder(results);
-  const int barWidth = 16;
-  const int groupWidth = kBars * barWidth + 24;
-  const int left = 56, top = 40, plotHeight = 260, bottom = 70;
-  const int width = std::max(left + std::max(1, int(scenarios.size())) * groupWidth + 16, left + 5 * 110);
-  const int height = top + plotHeight + bottom;
+std::string Percent(double fraction) { return Number(fraction * 100.0, "%.1f") + " %"; }
 
-  double highest = 1.0;
-  for (const CaseResult &r : results)
-    for (double value : {r.toBaseline.ratio, r.toBaseline.high})
-      if (std::isfinite(value))
-        highest = std::max(highest, value);
-  // A round top for the axis: 1, 2 or 5 times a power of ten.
-  double step = std::pow(10.0, std::floor(std::log10(highest / 5.0)));
-  for (double factor : {1.0, 2.0, 5.0, 10.0})
-    if (highest / (step * factor) <= 6.0) {
-      step *= factor;
-      break;
-    }
-  const double axisTop = step * std::ceil(highest / step + 1e-9);
-  auto y = [&](double ratio) {
-    return Number(top + plotHeight - plotHeight * std::clamp(ratio, 0.0, axisTop) / axisTop, "%.1f");
-  };
+} // namespace
 
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
-                    "\" height=\"" + std::to_string(height) +
-                    "\" font-family=\"sans-serif\" font-size=\"11\">\n";
-  svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text x=\"" + std::to_string(left) + "\" y=\"16\" font-size=\"13\">Frame time over the baseline, " +
-         std::to_string(info.context.width) + "x" + std::to_string(info.context.height) + ", " +
-         XmlEscape(info.context.renderer) + "</text>\n";
-  svg += "<text x=\"" + std::to_string(left) +
-         "\" y=\"30\" fill=\"#555\">whiskers: 95 % interval; baseline vbo, for mode 1 vbo-full (the same "
-         "triangles); dashed: 1</text>\n";
-  for (double tick = 0.0; tick <= axisTop + 1e-9; tick += step) {
-    svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(width - 16) + "\" y1=\"" +
-           y(tick) + "\" y2=\"" + y(tick) + "\" stroke=\"#ddd\"/>";
-    svg += "<text x=\"" + std::to_string(left - 6) + "\" y=\"" + Number(std::stod(y(tick)) + 4, "%.1f") +
-           "\" text-anchor=\"end\">" + Number(tick, "%g") + "</text>\n";
+void CollectNotes(RunInfo &info, const std::vector<CaseResult> &results,
+                  const std::vector<ComparisonRow> &reference, const std::vector<ComparisonRow> &comparison) {
+  std::vector<std::string> &details = info.warnings;
+  std::vector<std::string> summary;
+  std::vector<std::string> advice;
+
+  if (!info.stoppedBy.empty()) {
+    details.push_back("stopped by " + info.stoppedBy + " after " + Number(info.seconds, "%.1f") +
+                      " s: the figures are those of the runs completed by then");
+    summary.push_back("stopped by " + info.stoppedBy + " (partial results)");
   }
-  svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(width - 16) + "\" y1=\"" +
-         y(1.0) + "\" y2=\"" + y(1.0) + "\" stroke=\"#d62728\" stroke-dasharray=\"4 2\"/>\n";
-  for (std::size_t s = 0; s < scenarios.size(); ++s) {
-    const int x0 = left + int(s) * groupWidth + 12;
-    for (int m = 0; m < kBars; ++m) {
-      const CaseResult *r = FindCase(results, scenarios[s], barMethods[m]);
-      if (r == nullptr || !std::isfinite(r->toBaseline.ratio))
+
+  // The verdicts the run was asked for: the comparison's or the reference's. Without either, each
+  // drawing method against its baseline is what the run measures.
+  const std::vector<ComparisonRow> &rows = !comparison.empty() ? comparison : reference;
+  std::vector<std::string> inconclusive, contended, wide;
+  int mostNeeded = 0; // Runs in all that the widest inconclusive interval needs.
+  int judged = 0;
+  for (const ComparisonRow &row : rows) {
+    if (!row.judged)
+      continue;
+    ++judged;
+    const double half = RelativeHalfWidth(row.ratio);
+    const std::string name = CaseName(row.scenario, row.method);
+    if (row.judgement.verdict == Verdict::Inconclusive) {
+      std::string detail = name + ": " + JudgementText(row.judgement);
+      if (row.judgement.reason == "contention")
+        contended.push_back(name);
+      else {
+        const int needed = SamplesNeeded(row.ratio, kSameHalfWidth);
+        if (needed > row.ratio.samples)
+          detail += "; about " + std::to_string(needed) + " runs in all would narrow it to +-" +
+                    Percent(kSameHalfWidth);
+        mostNeeded = std::max(mostNeeded, needed);
+        inconclusive.push_back(name);
+      }
+      details.push_back(detail);
+    } else if (info.precision > 0.0 && std::isfinite(half) && half > info.precision) {
+      wide.push_back(name);
+      details.push_back(name + ": the interval is +-" + Percent(half) + ", wider than the precision +-" +
+                        Percent(info.precision));
+    }
+  }
+  if (rows.empty()) {
+    for (const CaseResult &r : results) {
+      if (r.baseline.empty() || !std::isfinite(r.toBaseline.value))
         continue;
-      const int x = x0 + m * barWidth;
-      const std::string centre = Number(x + (barWidth - 2) / 2.0, "%.1f");
-      svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + y(r->toBaseline.ratio) + "\" width=\"" +
-             std::to_string(barWidth - 2) + "\" height=\"" +
-             Number(std::stod(y(0.0)) - std::stod(y(r->toBaseline.ratio)), "%.1f") + "\" fill=\"" +
-             colours[m] + "\"><title>" + XmlEscape(r->scenario) + " method " + r->method + ": " +
-             IntervalText(r->toBaseline) + " x " + r->baseline + "</title></rect>";
-      if (std::isfinite(r->toBaseline.low))
-        svg += "<line x1=\"" + centre + "\" x2=\"" + centre + "\" y1=\"" + y(r->toBaseline.low) + "\" y2=\"" +
-               y(r->toBaseline.high) + "\" stroke=\"black\" stroke-width=\"1.5\"/>";
-      svg += "\n";
+      ++judged;
+      const std::string name = CaseName(r.scenario, r.method);
+      const double half = RelativeHalfWidth(r.toBaseline);
+      if (r.baselineContention) {
+        contended.push_back(name);
+        details.push_back(name + ": against " + r.baseline + " too few blocks had their CPUs (contention)");
+      } else if (info.precision > 0.0 && !(half <= info.precision)) {
+        wide.push_back(name);
+        details.push_back(name + ": the interval against " + r.baseline + " is " +
+                          (std::isfinite(half) ? "+-" + Percent(half) : std::string("unknown")) +
+                          ", wider than the precision +-" + Percent(info.precision));
+      }
     }
-    svg += "<text x=\"" + std::to_string(x0 + kBars * barWidth / 2) + "\" y=\"" +
-           std::to_string(top + plotHeight + 16) + "\" text-anchor=\"middle\">" + XmlEscape(scenarios[s]) +
-           "</text>\n";
   }
-  svg += "<line x1=\"" + std::to_string(left) + "\" x2=\"" + std::to_string(left) + "\" y1=\"" +
-         std::to_string(top) + "\" y2=\"" + std::to_string(top + plotHeight) + "\" stroke=\"black\"/>\n";
-  for (int m = 0; m < kBars; ++m) {
-    const int x = left + m * 110;
-    const int legendY = top + plotHeight + 40;
-    svg += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(legendY - 9) +
-           "\" width=\"10\" height=\"10\" fill=\"" + colours[m] + "\"/><text x=\"" + std::to_string(x + 14) +
-           "\" y=\"" + std::to_string(legendY) + "\">" +
-           (m < 4 ? std::string("mode ") + barMethods[m] : std::string(barMethods[m])) + " / " +
-           BaselineOf(barMethods[m]) + "</text>\n";
+  if (!inconclusive.empty()) {
+    summary.push_back(std::to_string(inconclusive.size()) + " of " + std::to_string(judged) +
+                      " cases inconclusive (" + Listed(inconclusive) + ")" +
+                      (mostNeeded > 0
+                           ? ", the widest needing about " + std::to_string(mostNeeded) + " runs in all"
+                           : std::string()));
+    advice.push_back(info.versusProgram.empty() && info.versusEnv.empty()
+                         ? "more runs (--runs, --max-seconds)"
+                         : "more pairs (--runs)");
   }
-  svg += "</svg>\n";
-  return svg;
-}
-
-std::string JsonText(const ResultsFile &file) {
-  const RunInfo &info = file.info;
-  json document = {{"format", kFormat},
-                   {"format_version", kFormatVersion},
-                   {"bench_version", info.benchVersion},
-                   {"context", ContextJson(info.context)},
-                   {"visual",
-                    {{"red_bits", info.redBits},
-                     {"green_bits", info.greenBits},
-                     {"blue_bits", info.blueBits},
-                     {"alpha_bits", info.alphaBits},
-                     {"depth_bits", info.depthBits},
-                     {"double_buffered", info.doubleBuffered}}},
-                   {"swap_interval_granted", info.swapIntervalGranted},
-                   {"heap_policy", info.heapPolicy},
-                   {"runs", info.runs},
-                   {"rounds", info.rounds},
-                   {"warmup_rounds", info.warmupRounds},
-                   {"block_frames", info.blockFrames},
-                   {"warnings", info.warnings}};
-  json cases = json::array();
-  for (const CaseResult &r : file.results)
-    cases.push_back(CaseJson(r));
-  document["results"] = std::move(cases);
-  json rows = json::array();
-  for (const ComparisonRow &row : file.comparison)
-    rows.push_back({{"scenario", row.scenario},
-                    {"method", row.method},
-                    {"ratio", row.ratio},
-                    {"low", row.low},
-                    {"high", row.high},
-                    {"verdict", VerdictName(row.verdict)},
-                    {"this_median_ms", row.thisMedian},
-                    {"other_median_ms", row.otherMedian}});
-  document["comparison"] = std::move(rows);
-  // Invalid UTF-8 in a text from the system (a host name, a renderer) is replaced, not thrown at.
-  return document.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
-}
-
-bool ReadResultsJson(const std::string &text, ResultsFile &file, std::string &error) {
-  json document;
-  try {
-    document = json::parse(text);
-  } catch (const json::exception &problem) {
-    // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its prefix;
-    // a number too large for a double comes as out_of_range.
-    const std::string what = problem.what();
-    const std::size_t start = what.find("] ");
-    error = "not valid JSON: " + (start == std::string::npos ? what : what.substr(start + 2));
-    return false;
+  if (!contended.empty()) {
+    summary.push_back(std::to_string(contended.size()) + " of " + std::to_string(judged) +
+                      " cases had too few blocks with their CPUs (" + Listed(contended) + ")");
+    advice.push_back("idle CPUs for the bench (taskset -c)");
   }
-  if (!document.is_object() || document.find("format") == document.end() || document["format"] != kFormat) {
-    error = "not a korvale-bench result (no \"format\": \"" + std::string(kFormat) + "\")";
-    return false;
-  }
-  if (document.find("format_version") == document.end() || document["format_version"] != kFormatVersion) {
-    error = "a korvale-bench result of another format version (this bench reads version " +
-            std::to_string(kFormatVersion) + ")";
-    return false;
+  if (!wide.empty()) {
+    summary.push_back(
+        std::to_string(wide.size()) + " of " + std::to_string(judged) + " intervals wider than +-" +
+        Percent(info.precision) + " (" + Listed(wide) + ")" +
+        (info.budgetSpent ? ", the budget of " + Number(info.maxSeconds, "%g") + " s spent" : ""));
+    if (info.budgetSpent)
+      advice.push_back("a larger --max-seconds");
   }
 
-  Reader in;
-  ResultsFile read;
-  RunInfo &info = read.info;
-  const std::string top = "the file ";
-  info.benchVersion = in.String(document, "bench_version", top);
-  if (const json *context = in.Object(document, "context", top))
-    ReadContext(in, *context, info.context);
-  if (const json *visual = in.Object(document, "visual", top)) {
-    const std::string where = "\"visual\" ";
-    info.redBits = static_cast<int>(in.Integer(*visual, "red_bits", where, 0, 64));
-    info.greenBits = static_cast<int>(in.Integer(*visual, "green_bits", where, 0, 64));
-    info.blueBits = static_cast<int>(in.Integer(*visual, "blue_bits", where, 0, 64));
-    info.alphaBits = static_cast<int>(in.Integer(*visual, "alpha_bits", where, 0, 64));
-    info.depthBits = static_cast<int>(in.Integer(*visual, "depth_bits", where, 0, 64));
-    info.doubleBuffered = in.Boolean(*visual, "double_buffered", where);
+  const RunContext &c = info.context;
+  if (std::isfinite(c.otherLoad) && c.otherLoad > 0.5) {
+    const std::string load = "other work used " + Number(c.otherLoad, "%.1f") + " of the " +
+                             std::to_string(c.cpusAllowed.size()) + " CPUs this run may use";
+    details.push_back(load + ": frames waited for them, and the intervals are wider for it");
+    summary.push_back(load);
+    if (contended.empty())
+      advice.push_back("idle CPUs for the bench (taskset -c)");
   }
-  info.swapIntervalGranted = in.Boolean(document, "swap_interval_granted", top);
-  info.heapPolicy = in.Boolean(document, "heap_policy", top);
-  info.runs = static_cast<int>(in.Integer(document, "runs", top, 0, 1 << 30));
-  info.rounds = static_cast<int>(in.Integer(document, "rounds", top, 0, 1 << 30));
-  info.warmupRounds = static_cast<int>(in.Integer(document, "warmup_rounds", top, 0, 1 << 30));
-  info.blockFrames = static_cast<int>(in.Integer(document, "block_frames", top, 0, 1 << 30));
-  if (const json *warnings = in.Array(document, "warnings", top))
-    for (const json &warning : *warnings) {
-      if (!warning.is_string()) {
-        in.Fail("\"warnings\" holds something other than a text");
-        break;
-      }
-      info.warnings.push_back(warning.get<std::string>());
-    }
-  if (const json *results = in.Array(document, "results", top)) {
-    if (results->empty())
-      in.Fail("\"results\" is empty");
-    for (std::size_t index = 0; index < results->size() && in.ok(); ++index) {
-      const json &item = (*results)[index];
-      const std::string where = "result " + std::to_string(index + 1) + " ";
-      if (!item.is_object()) {
-        in.Fail(where + "is not an object");
-        break;
-      }
-      CaseResult result;
-      ReadCase(in, item, where, result);
-      read.results.push_back(std::move(result));
-    }
+  if (info.processNotes > 0)
+    summary.push_back("the processes left " + std::to_string(info.processNotes) + " note" +
+                      (info.processNotes == 1 ? "" : "s") + " of their own");
+  if (!info.swapIntervalGranted) {
+    details.push_back("swap interval 0 was not granted: a frame may include waiting for the display");
+    summary.push_back("swap interval 0 not granted");
   }
-  if (const json *rows = in.Array(document, "comparison", top, false))
-    for (std::size_t index = 0; index < rows->size() && in.ok(); ++index) {
-      const json &item = (*rows)[index];
-      const std::string where = "comparison " + std::to_string(index + 1) + " ";
-      if (!item.is_object()) {
-        in.Fail(where + "is not an object");
-        break;
-      }
-      ComparisonRow row;
-      row.scenario = in.String(item, "scenario", where);
-      row.method = in.String(item, "method", where);
-      row.ratio = in.Real(item, "ratio", where);
-      row.low = in.Real(item, "low", where);
-      row.high = in.Real(item, "high", where);
-      const std::string verdict = in.String(item, "verdict", where);
-      if (verdict == "slower")
-        row.verdict = Verdict::Slower;
-      else if (verdict == "faster")
-        row.verdict = Verdict::Faster;
-      else if (verdict != "same" && in.ok())
-        in.Fail(where + "\"verdict\" is not same, slower or faster");
-      row.thisMedian = in.Real(item, "this_median_ms", where);
-      row.otherMedian = in.Real(item, "other_median_ms", where);
-      read.comparison.push_back(row);
-    }
-  if (!in.ok()) {
-    error = in.error();
-    return false;
+  info.summary.clear();
+  for (std::size_t i = 0; i < summary.size(); ++i)
+    info.summary += (i == 0 ? "" : "; ") + summary[i];
+  std::sort(advice.begin(), advice.end());
+  advice.erase(std::unique(advice.begin(), advice.end()), advice.end());
+  if (!advice.empty()) {
+    info.summary += ". Try ";
+    for (std::size_t i = 0; i < advice.size(); ++i)
+      info.summary += (i == 0 ? "" : i + 1 == advice.size() ? " or " : ", ") + advice[i];
   }
-  file = std::move(read);
-  return true;
+  if (!info.summary.empty())
+    info.summary += " (--verbose for each).";
 }
 
 const CaseResult *FindCase(const std::vector<CaseResult> &results, const std::string &scenario,
@@ -660,16 +308,4 @@ const CaseResult *FindCase(const std::vector<CaseResult> &results, const std::st
     if (result.scenario == scenario && result.method == method)
       return &result;
   return nullptr;
-}
-
-bool ReadTextFile(const std::string &path, std::string &text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    return false;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad())
-    return false;
-  text = contents.str();
-  return true;
 }

@@ -1,5 +1,8 @@
 #include "runner.h"
 
+#include "cpu_ledger.h"
+#include "interruption.h"
+
 #include "camera/camera.h"
 #include "core/key_state.h"
 #include "core/keys.h"
@@ -91,10 +94,6 @@ void FillEveryRow() {
   }
 }
 
-double Median(std::vector<double> values) {
-  return values.empty() ? 0.0 : Summarize(std::move(values)).median;
-}
-
 } // namespace
 
 const std::vector<Scenario> &AllScenarios() {
@@ -148,7 +147,10 @@ std::string UnknownNames(const BenchOptions &options) {
     if (std::none_of(AllScenarios().begin(), AllScenarios().end(),
                      [&](const Scenario &scenario) { return name == scenario.name; }))
       note("scenario", name);
-  for (const std::string &name : options.methods)
+  std::vector<std::string> methods = options.methods;
+  if (!options.reference.empty())
+    methods.push_back(options.reference);
+  for (const std::string &name : methods)
     if (std::none_of(AllMethods().begin(), AllMethods().end(),
                      [&](const BenchMethod &method) { return name == method.name; }))
       note("method", name);
@@ -157,16 +159,42 @@ std::string UnknownNames(const BenchOptions &options) {
 
 // Every figure of one scenario and method, over all runs.
 struct Bench::Samples {
-  std::vector<double> frameMs, blockMs, compose, finish, swap, runMedians;
+  std::vector<double> frameMs, blockMs, blockWait, compose, finish, swap, runMedians;
+  std::vector<bool> blockClean;
   std::vector<int> runBlocks;
-  std::size_t runStart = 0;      // First frame of the current run in frameMs.
-  std::size_t runBlockStart = 0; // Its first block in blockMs.
-  double triangles = 0.0;        // Summed over the timed frames.
-  int spanRefreshes = 0;         // Summed over all runs.
+  double triangles = 0.0; // Summed over the timed frames.
+  int spanRefreshes = 0;  // Summed over all runs.
 };
 
+// One scenario's runs so far and the row of the design its next round takes.
+struct Bench::Tally {
+  int runs = 0;
+  int nextRow = 0;
+  double lastRunSeconds = 0.0;
+};
+
+namespace {
+
+// One timed block as it was drawn, held back until its whole round is done.
+struct PendingBlock {
+  std::vector<FrameTimes> frames;
+  std::vector<FrameRecord> records;
+  double waitShare;
+  long triangles = 0;
+  int spanRefreshes = 0;
+};
+
+// The share of its runnable time that the process's threads spent waiting for a CPU.
+double WaitShare(const BlockCpu &cpu) {
+  const double runnable = cpu.waitMs + cpu.cpuMs;
+  return std::isfinite(cpu.waitMs) && runnable > 0.0 ? std::max(0.0, cpu.waitMs) / runnable
+                                                     : std::numeric_limits<double>::quiet_NaN();
+}
+
+} // namespace
+
 Bench::Bench(const BenchOptions &options, std::function<FrameTimes()> frame)
-    : options_(options), frame_(std::move(frame)) {
+    : options_(options), frame_(std::move(frame)), tickMs_(SchedulerTickMs()) {
   cameraCursor = {CursorAtHoldPoint, CursorStays};
   const bool haveVbo = CreateVertexBuffer();
   references_ = {
@@ -183,7 +211,8 @@ Bench::Bench(const BenchOptions &options, std::function<FrameTimes()> frame)
     return options_.methods.empty() ||
            std::find(options_.methods.begin(), options_.methods.end(), name) != options_.methods.end();
   };
-  // A chosen method brings its baseline, and the floor is always measured.
+  // A chosen method brings its baseline, the reference is measured when one is named, and the floor
+  // always.
   std::vector<std::string> wanted;
   for (const BenchMethod &method : AllMethods()) {
     if (chosen(method.name)) {
@@ -191,6 +220,7 @@ Bench::Bench(const BenchOptions &options, std::function<FrameTimes()> frame)
       wanted.push_back(BaselineOf(method.name));
     }
   }
+  wanted.push_back(options_.reference);
   wanted.push_back("0");
   for (const BenchMethod &method : AllMethods())
     if ((haveVbo || !method.needsVbo) && std::find(wanted.begin(), wanted.end(), method.name) != wanted.end())
@@ -297,93 +327,159 @@ void Bench::PrepareScenario(const Scenario &scenario) {
   KeyState[kKeyK] = scenario.topView ? 1 : 0;
 }
 
-// The scenario's schedule once: the methods take turns in blocks, the order rotated every round.
-// Round t of every method flies the same stretch of the lap, frames t x block .. t x block + block - 1.
-void Bench::RunScenario(const Scenario &scenario, std::vector<Samples> &samples,
+// The scenario's schedule once: the methods take turns in blocks, in the design's order. Round t of
+// every method flies the same stretch of the lap, frames t x block .. t x block + block - 1. A round
+// counts only when every method has drawn its block in it.
+bool Bench::RunScenario(const Scenario &scenario, std::vector<Samples> &samples, Tally &tally,
                         std::vector<FrameRecord> *record) {
   const int block = std::max(1, options_.blockFrames);
   const int warmupRounds = std::max(0, options_.warmup);
   PrepareScenario(scenario);
-  for (Samples &s : samples) {
-    s.runStart = s.frameMs.size();
-    s.runBlockStart = s.blockMs.size();
-  }
   const double limitMs = options_.seconds * 1000.0 * static_cast<double>(methods_.size());
   double timedMs = 0.0;
-  int lastRound = -1;
-  for (const Block &turn : MakeSchedule(static_cast<int>(methods_.size()), rounds_, warmupRounds)) {
-    if (turn.round != lastRound) {
-      // Stop only between rounds, so that every method keeps as many blocks as the others.
-      if (!turn.warmup && options_.seconds > 0.0 && timedMs >= limitMs)
-        break;
-      lastRound = turn.round;
-    }
-    if (KeyState[VK_ESCAPE] != 0)
+  int roundsKept = 0;
+  std::vector<PendingBlock> round(methods_.size());
+  const std::vector<Block> schedule =
+      MakeSchedule(static_cast<int>(methods_.size()), rounds_, warmupRounds, tally.nextRow);
+  bool stopped = false;
+  for (std::size_t index = 0; index < schedule.size() && !stopped; ++index) {
+    const Block &turn = schedule[index];
+    // Stop only between rounds, so that every method keeps as many blocks as the others.
+    if (turn.slot == 0 && !turn.warmup && options_.seconds > 0.0 && timedMs >= limitMs)
       break;
     const BenchMethod &method = methods_[static_cast<std::size_t>(turn.method)];
-    Samples &s = samples[static_cast<std::size_t>(turn.method)];
+    PendingBlock &pending = round[static_cast<std::size_t>(turn.method)];
+    pending = PendingBlock{};
     const int segment = turn.warmup ? turn.round % rounds_ : turn.round - warmupRounds;
     drawMode = method.drawMode;
     const Vector3 placed = mainCamera->direction;
-    double blockMs = 0.0;
+    const CpuLedger before = ReadCpuLedger();
     for (int f = 0; f < block; ++f) {
+      if (StopRequested() || KeyState[VK_ESCAPE] != 0) {
+        stopped = true;
+        break;
+      }
       if (scenario.moving)
         PlaceCamera(PoseAt(scenario, segment * block + f));
       const FrameTimes parts = frame_();
       if (turn.warmup)
         continue;
-      const double total = parts.compose + parts.finish + parts.swap;
       const long triangles = method.drawMode == 0 ? 0 : terrain->triangleCount;
-      blockMs += total;
-      s.frameMs.push_back(total);
-      s.compose.push_back(parts.compose);
-      s.finish.push_back(parts.finish);
-      s.swap.push_back(parts.swap);
-      s.triangles += static_cast<double>(triangles);
+      pending.frames.push_back(parts);
+      pending.triangles += triangles;
       if (method.culled && mainCamera->changeState != 0)
-        ++s.spanRefreshes;
+        ++pending.spanRefreshes;
       if (record != nullptr)
-        record->push_back({scenario.name,
-                           method.name,
-                           turn.round - warmupRounds,
-                           {mainCamera->position, mainCamera->direction},
-                           triangles});
+        pending.records.push_back({scenario.name,
+                                   method.name,
+                                   turn.round - warmupRounds,
+                                   {mainCamera->position, mainCamera->direction},
+                                   triangles});
     }
+    pending.waitShare = WaitShare(Between(before, ReadCpuLedger()));
     if (!scenario.moving && !SameVector(placed, mainCamera->direction))
       cameraTurned_ = true;
-    if (!turn.warmup) {
+    if (stopped || turn.warmup || turn.slot + 1 < static_cast<int>(methods_.size()))
+      continue;
+    // The round is whole: every method's block counts.
+    for (std::size_t m = 0; m < methods_.size(); ++m) {
+      Samples &s = samples[m];
+      const PendingBlock &done = round[m];
+      double blockMs = 0.0;
+      for (const FrameTimes &parts : done.frames) {
+        const double total = parts.compose + parts.finish + parts.swap;
+        blockMs += total;
+        s.frameMs.push_back(total);
+        s.compose.push_back(parts.compose);
+        s.finish.push_back(parts.finish);
+        s.swap.push_back(parts.swap);
+      }
       s.blockMs.push_back(blockMs / block);
+      s.blockWait.push_back(done.waitShare);
+      s.blockClean.push_back(!(done.waitShare > options_.maxWaitPct / 100.0));
+      s.triangles += static_cast<double>(done.triangles);
+      s.spanRefreshes += done.spanRefreshes;
+      if (record != nullptr)
+        record->insert(record->end(), done.records.begin(), done.records.end());
       timedMs += blockMs;
     }
+    ++roundsKept;
   }
-  for (Samples &s : samples) {
-    s.runBlocks.push_back(static_cast<int>(s.blockMs.size() - s.runBlockStart));
-    s.runMedians.push_back(Median(
-        std::vector<double>(s.frameMs.begin() + static_cast<std::ptrdiff_t>(s.runStart), s.frameMs.end())));
-  }
-  KeyState[kKeyK] = 0;
-}
-
-std::vector<CaseResult> Bench::Run(std::vector<FrameRecord> *record) {
-  std::vector<std::vector<Samples>> samples(scenarios_.size(), std::vector<Samples>(methods_.size()));
-  const Clock::time_point began = Clock::now();
-  for (run_ = 0; run_ < options_.runs && KeyState[VK_ESCAPE] == 0; ++run_) {
-    for (std::size_t s = 0; s < scenarios_.size(); ++s) {
-      std::fprintf(stderr, "\rkorvale-bench: run %d/%d, %-10s %5.1f s", run_ + 1, options_.runs,
-                   scenarios_[s]->name, Milliseconds(Clock::now() - began) / 1000.0);
-      std::fflush(stderr);
-      RunScenario(*scenarios_[s], samples[s], record);
+  tally.nextRow += warmupRounds + roundsKept;
+  if (roundsKept > 0) {
+    ++tally.runs;
+    for (Samples &s : samples) {
+      s.runBlocks.push_back(roundsKept);
+      const std::size_t frames = static_cast<std::size_t>(roundsKept * block);
+      s.runMedians.push_back(Median(
+          std::vector<double>(s.frameMs.end() - static_cast<std::ptrdiff_t>(frames), s.frameMs.end())));
     }
   }
-  std::fprintf(stderr, "\rkorvale-bench: %zu scenarios x %zu methods, %d run(s) in %.1f s%20s\n",
-               scenarios_.size(), methods_.size(), run_, Milliseconds(Clock::now() - began) / 1000.0, "");
+  KeyState[kKeyK] = 0;
+  return !stopped;
+}
+
+std::vector<CaseResult> Bench::Results(std::size_t scenario, const std::vector<Samples> &samples,
+                                       bool timeSpans) const {
   std::vector<CaseResult> results;
-  for (std::size_t s = 0; s < scenarios_.size(); ++s) {
-    const double spanRefreshUs = SpanRefreshMicroseconds(*scenarios_[s]);
-    for (std::size_t m = 0; m < methods_.size(); ++m)
-      results.push_back(Result(*scenarios_[s], methods_[m], samples[s][m], spanRefreshUs));
+  if (samples.empty() || samples.front().blockMs.empty())
+    return results;
+  const double spanRefreshUs =
+      timeSpans ? SpanRefreshMicroseconds(*scenarios_[scenario]) : std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t m = 0; m < methods_.size(); ++m)
+    results.push_back(Result(*scenarios_[scenario], methods_[m], samples[m], spanRefreshUs));
+  FillRatios(results, tickMs_);
+  return results;
+}
+
+std::vector<CaseResult> Bench::Run(std::vector<FrameRecord> *record, const NeedsMore &needsMore,
+                                   const std::function<void(const Progress &)> &progress) {
+  std::vector<std::vector<Samples>> samples(scenarios_.size(), std::vector<Samples>(methods_.size()));
+  std::vector<Tally> tallies(scenarios_.size());
+  const Clock::time_point began = Clock::now();
+  auto elapsed = [&began] { return Milliseconds(Clock::now() - began) / 1000.0; };
+  const int leastRuns = RunsOf(options_);
+  const bool adding = needsMore != nullptr && options_.precisionPct > 0.0;
+  bool stopped = false;
+  int runsDone = 0;
+  budgetSpent_ = false;
+  for (int pass = 0; !stopped; ++pass) {
+    // Which scenarios take another run: all of them for the least runs, then those whose
+    // intervals still ask for one.
+    std::vector<std::size_t> next;
+    for (std::size_t s = 0; s < scenarios_.size(); ++s)
+      if (pass < leastRuns || (adding && needsMore(Results(s, samples[s], false))))
+        next.push_back(s);
+    if (next.empty() || (pass >= leastRuns && !adding))
+      break;
+    for (std::size_t s : next) {
+      if (pass >= leastRuns && elapsed() + tallies[s].lastRunSeconds > options_.maxSeconds) {
+        budgetSpent_ = true;
+        continue;
+      }
+      if (progress) {
+        double left = std::numeric_limits<double>::quiet_NaN();
+        if (pass < leastRuns && runsDone > 0)
+          left = elapsed() / runsDone *
+                 static_cast<double>(static_cast<int>(scenarios_.size()) * leastRuns - runsDone);
+        progress({scenarios_[s]->name, tallies[s].runs + 1, runsDone, leastRuns, elapsed(), left,
+                  pass >= leastRuns});
+      }
+      const double start = elapsed();
+      stopped = !RunScenario(*scenarios_[s], samples[s], tallies[s], record);
+      tallies[s].lastRunSeconds = elapsed() - start;
+      ++runsDone;
+      if (stopped)
+        break;
+    }
+    if (budgetSpent_)
+      break;
   }
-  FillRatios(results);
+  seconds_ = elapsed();
+  std::vector<CaseResult> results;
+  for (std::size_t s = 0; s < scenarios_.size(); ++s)
+    for (CaseResult &result : Results(s, samples[s], true))
+      results.push_back(std::move(result));
   return results;
 }
 
@@ -395,6 +491,8 @@ CaseResult Bench::Result(const Scenario &scenario, const BenchMethod &method, co
   result.frame = Summarize(s.frameMs);
   result.frameMs = s.frameMs;
   result.blockMs = s.blockMs;
+  result.blockWait = s.blockWait;
+  result.blockClean = s.blockClean;
   result.runBlocks = s.runBlocks;
   result.runMedians = s.runMedians;
   result.medianSpreadPct = MedianSpreadPercent(s.runMedians);

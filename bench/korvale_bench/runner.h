@@ -64,6 +64,22 @@ struct FrameRecord {
   long triangles;
 };
 
+// Where a run stands, for a progress line: the scenario just begun, its run, the runs done and
+// asked for in all, the seconds taken and, while the least runs are not done, an estimate of those
+// left (NaN later, when only the precision decides).
+struct Progress {
+  const char *scenario;
+  int run;
+  int runsDone;
+  int leastRuns;
+  double seconds;
+  double secondsLeft;
+  bool adding; // Past the least runs: adding runs for the precision, within the budget.
+};
+
+// Whether a scenario's intervals of interest still ask for another run, from its cases so far.
+using NeedsMore = std::function<bool(const std::vector<CaseResult> &scenarioResults)>;
+
 // The bench object: its reference draws (with the vertex buffer they read) installed in the
 // methods table for as long as it lives, the cursor held still, and the measurement itself.
 class Bench {
@@ -75,18 +91,27 @@ public:
   Bench &operator=(const Bench &) = delete;
 
   bool HasVbo() const { return vbo_.name != 0; }
-  // The methods this run measures: the chosen ones, the baselines they are judged against and the
-  // floor, in the table's order.
+  // The methods this run measures: the chosen ones, the baselines they are judged against (or
+  // the reference), and the floor, in the table's order.
   const std::vector<BenchMethod> &Methods() const { return methods_; }
   const std::vector<const Scenario *> &Scenarios() const { return scenarios_; }
 
-  // --runs repetitions of the schedule of every scenario; one result per scenario and method.
-  // record, when given, receives every timed frame.
-  std::vector<CaseResult> Run(std::vector<FrameRecord> *record = nullptr);
+  // The least runs of every scenario (--runs), the scenarios' runs taking turns; then, while
+  // needsMore says so of a scenario and the budget (--max-seconds) allows, further runs of those
+  // scenarios. A stop signal ends it between two frames: the round it interrupts is dropped, so
+  // that every method keeps as many blocks as the others. One result per scenario and method that
+  // has a block; record, when given, receives every timed frame, and progress is told of each run
+  // as it begins.
+  std::vector<CaseResult> Run(std::vector<FrameRecord> *record = nullptr,
+                              const NeedsMore &needsMore = nullptr,
+                              const std::function<void(const Progress &)> &progress = nullptr);
 
   // A scenario that should hold still saw its camera turn.
   bool CameraTurned() const { return cameraTurned_; }
   int TimedRounds() const { return rounds_; }
+  // Runs stopped on the budget while some scenario still asked for more.
+  bool BudgetSpent() const { return budgetSpent_; }
+  double Seconds() const { return seconds_; }
 
 private:
   struct VertexBuffer {
@@ -96,13 +121,19 @@ private:
     PFNGLDELETEBUFFERSPROC deleteBuffers = nullptr;
   };
   struct Samples; // Per scenario and method, over all runs.
+  struct Tally;   // Per scenario: its runs and design row so far.
 
   bool CreateVertexBuffer();
   void DrawSpansFromArrays(Terrain &mesh, bool fromBuffer);
   void DrawEveryRowFromBuffer(Terrain &mesh);
   void PrepareScenario(const Scenario &scenario);
   Pose PoseAt(const Scenario &scenario, int lapFrame) const;
-  void RunScenario(const Scenario &scenario, std::vector<Samples> &samples, std::vector<FrameRecord> *record);
+  // One run of the scenario; false when a stop signal ended it.
+  bool RunScenario(const Scenario &scenario, std::vector<Samples> &samples, Tally &tally,
+                   std::vector<FrameRecord> *record);
+  // The scenario's cases from its samples so far; the span refresh is timed only when asked.
+  std::vector<CaseResult> Results(std::size_t scenario, const std::vector<Samples> &samples,
+                                  bool timeSpans) const;
   double SpanRefreshMicroseconds(const Scenario &scenario) const;
   CaseResult Result(const Scenario &scenario, const BenchMethod &method, const Samples &samples,
                     double spanRefreshUs) const;
@@ -113,9 +144,11 @@ private:
   std::vector<DrawMethod> references_; // Installed in the methods table.
   std::vector<BenchMethod> methods_;
   std::vector<const Scenario *> scenarios_;
-  int rounds_ = 0; // Timed rounds per scenario and run.
-  int run_ = 0;
+  int rounds_ = 0; // Timed rounds per run.
   bool cameraTurned_ = false;
+  bool budgetSpent_ = false;
+  double seconds_ = 0.0;
+  double tickMs_;
 };
 
 // Names the options chose that no scenario or method has; empty when all are known.

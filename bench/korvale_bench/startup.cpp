@@ -4,7 +4,10 @@
 #include "startup.h"
 
 #include "core/startup_phases.h"
+#include "files.h"
+#include "interruption.h"
 #include "startup_report.h"
+#include "stats.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -119,29 +122,6 @@ bool IsRegularFile(const std::string &path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// Why the path cannot be written, or empty. An existing file must be a writable regular file; a new
-// one needs a writable directory. Nothing is created.
-std::string WhyNotWritable(const std::string &path) {
-  struct stat status;
-  if (stat(path.c_str(), &status) == 0) {
-    if (!S_ISREG(status.st_mode))
-      return "is not a regular file";
-    return access(path.c_str(), W_OK) == 0 ? "" : std::strerror(errno);
-  }
-  if (errno != ENOENT)
-    return std::strerror(errno);
-  fs::path parent = fs::path(path).parent_path();
-  if (parent.empty())
-    parent = ".";
-  if (stat(parent.c_str(), &status) != 0)
-    return "its directory " + parent.string() + ": " + std::strerror(errno);
-  if (!S_ISDIR(status.st_mode))
-    return parent.string() + " is not a directory";
-  if (access(parent.c_str(), W_OK | X_OK) != 0)
-    return "its directory " + parent.string() + ": " + std::strerror(errno);
-  return "";
-}
-
 // The first mistake in the request as one line, or empty.
 std::string CheckRequest(const StartupBenchRequest &request) {
   if (request.runs < 1 || request.runs > kMaxStartupRounds)
@@ -168,8 +148,12 @@ std::string CheckRequest(const StartupBenchRequest &request) {
 
 void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
-// Waits for the child; its exit code or 128 + signal, or -1 when it still ran after `seconds`.
-int WaitFor(pid_t pid, double seconds) {
+// What WaitFor returns for a child still running when a stop signal came.
+constexpr int kStopped = -2;
+
+// Waits for the child; its exit code or 128 + signal, -1 when it still ran after `seconds`, or
+// kStopped when a stop signal came first and `stoppable`.
+int WaitFor(pid_t pid, double seconds, bool stoppable = true) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   for (;;) {
     int status = 0;
@@ -178,18 +162,20 @@ int WaitFor(pid_t pid, double seconds) {
       return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     if (done < 0 && errno != EINTR)
       return 128;
+    if (stoppable && StopRequested())
+      return kStopped;
     if (std::chrono::steady_clock::now() >= end)
       return -1;
     Sleep(0.002);
   }
 }
 
-// Ends a child this bench started, with its process group.
+// Ends a child this bench started, with its process group, within a second.
 void Stop(pid_t pid) {
   kill(-pid, SIGTERM);
-  if (WaitFor(pid, 3) < 0) {
+  if (WaitFor(pid, 0.5, false) < 0) {
     kill(-pid, SIGKILL);
-    WaitFor(pid, 3);
+    WaitFor(pid, 3, false);
   }
 }
 
@@ -245,6 +231,8 @@ public:
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < end) {
       pollfd readable = {fds[0], POLLIN, 0};
+      if (StopRequested())
+        break;
       if (poll(&readable, 1, 100) <= 0)
         continue;
       char c = 0;
@@ -253,7 +241,9 @@ public:
       number += c;
     }
     close(fds[0]);
-    if (number.empty())
+    if (StopRequested())
+      *error = "stopped";
+    else if (number.empty())
       *error = "Xvfb did not start (tools/bootstrap installs it)";
     else
       display_ = ":" + number;
@@ -378,6 +368,11 @@ bool RunOnce(Context &context, const std::string &program, const std::vector<std
     return false;
   }
   int status = WaitFor(pid, kRunSeconds);
+  if (status == kStopped) {
+    Stop(pid);
+    *error = "stopped";
+    return false;
+  }
   if (status < 0) {
     Stop(pid);
     *error = program + " did not present its first frame within " + std::to_string(int(kRunSeconds)) + " s" +
@@ -444,22 +439,6 @@ bool PrepareData(const std::string &scratch, std::string *error) {
 }
 
 // ---- Statistics ----
-
-double Median(std::vector<double> values) {
-  if (values.empty())
-    return std::numeric_limits<double>::quiet_NaN();
-  std::sort(values.begin(), values.end());
-  std::size_t n = values.size();
-  return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-// The q-quantile of ascending values, interpolated between the nearest ranks.
-double Quantile(const std::vector<double> &sorted, double q) {
-  double position = q * static_cast<double>(sorted.size() - 1);
-  std::size_t below = static_cast<std::size_t>(position);
-  std::size_t above = std::min(below + 1, sorted.size() - 1);
-  return sorted[below] + (position - static_cast<double>(below)) * (sorted[above] - sorted[below]);
-}
 
 nlohmann::json IntervalJson(const StartupInterval &interval) {
   return {{"median", interval.median}, {"low", interval.low}, {"high", interval.high}};
@@ -650,7 +629,17 @@ int RunStartupBench(const StartupBenchRequest &request) {
     std::fprintf(err, "korvale-bench: %s\n", error.c_str());
     return 1;
   }
+  // A stop signal ends the bench at any step: what it started goes (the destructors end the X
+  // server and remove the scratch directory), and nothing is written.
+  auto stopped = [err] {
+    std::fprintf(err, "korvale-bench: stopped by %s: nothing written\n", StopSignalName(StopSignal()));
+    return 128 + StopSignal();
+  };
+  if (StopRequested())
+    return stopped();
   XServer server(&error);
+  if (StopRequested())
+    return stopped();
   if (!error.empty()) {
     std::fprintf(err, "korvale-bench: %s\n", error.c_str());
     return 1;
@@ -680,6 +669,11 @@ int RunStartupBench(const StartupBenchRequest &request) {
         bool floor = (turn == 0) == floorFirst;
         bool ok = floor ? RunOnce(context, request.floorPath, kFloorMarks, cache, &floorRun, &error)
                         : RunOnce(context, request.viewerPath, viewerMarks, cache, &viewerRun, &error);
+        if (!ok && StopRequested()) {
+          if (progress)
+            std::fprintf(err, "\n");
+          return stopped();
+        }
         if (!ok) {
           std::fprintf(err, "%skorvale-bench: %s cache, round %d: %s\n", progress ? "\n" : "",
                        CacheName(cache), round, error.c_str());
@@ -701,13 +695,10 @@ int RunStartupBench(const StartupBenchRequest &request) {
 
   PrintTable(request.out, context, request.runs, series);
   std::fflush(request.out);
-  if (!request.jsonPath.empty()) {
-    std::ofstream json(request.jsonPath);
-    json << ReportJson(context, request.runs, series).dump(2) << '\n';
-    if (!json.flush()) {
-      std::fprintf(err, "korvale-bench: cannot write %s\n", request.jsonPath.c_str());
-      return 1;
-    }
+  if (!request.jsonPath.empty() &&
+      !WriteOutput(request.jsonPath, ReportJson(context, request.runs, series).dump(2) + "\n", error)) {
+    std::fprintf(err, "korvale-bench: cannot write %s: %s\n", request.jsonPath.c_str(), error.c_str());
+    return 1;
   }
   return 0;
 }

@@ -2,8 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
-#include <random>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159265358979323846;
+
+bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
+
+// Mean and sample standard deviation of the values.
+void MeanAndSd(const std::vector<double> &values, double &mean, double &sd) {
+  double sum = 0.0;
+  for (double value : values)
+    sum += value;
+  mean = sum / static_cast<double>(values.size());
+  double squares = 0.0;
+  for (double value : values)
+    squares += (value - mean) * (value - mean);
+  sd = values.size() > 1 ? std::sqrt(squares / static_cast<double>(values.size() - 1)) : 0.0;
+}
+
+} // namespace
 
 double Quantile(const std::vector<double> &sorted, double q) {
   if (sorted.empty())
@@ -15,20 +36,20 @@ double Quantile(const std::vector<double> &sorted, double q) {
   return sorted[below] + (sorted[above] - sorted[below]) * fraction;
 }
 
+double Median(std::vector<double> samples) {
+  if (samples.empty())
+    return kNaN;
+  std::sort(samples.begin(), samples.end());
+  return Quantile(samples, 0.5);
+}
+
 Summary Summarize(std::vector<double> samples) {
   Summary summary;
   if (samples.empty())
     return summary;
   std::sort(samples.begin(), samples.end());
   summary.count = static_cast<int>(samples.size());
-  double sum = 0.0;
-  for (double value : samples)
-    sum += value;
-  summary.mean = sum / summary.count;
-  double squares = 0.0;
-  for (double value : samples)
-    squares += (value - summary.mean) * (value - summary.mean);
-  summary.stddev = summary.count > 1 ? std::sqrt(squares / (summary.count - 1)) : 0.0;
+  MeanAndSd(samples, summary.mean, summary.stddev);
   summary.median = Quantile(samples, 0.5);
   summary.p5 = Quantile(samples, 0.05);
   summary.p95 = Quantile(samples, 0.95);
@@ -42,142 +63,44 @@ double MedianSpreadPercent(const std::vector<double> &runMedians) {
   if (runMedians.size() < 2)
     return 0.0;
   const auto [low, high] = std::minmax_element(runMedians.begin(), runMedians.end());
-  std::vector<double> sorted = runMedians;
-  std::sort(sorted.begin(), sorted.end());
-  const double middle = Quantile(sorted, 0.5);
+  const double middle = Median(runMedians);
   return middle > 0.0 ? 100.0 * (*high - *low) / middle : 0.0;
 }
 
-namespace {
+double TrimmedMean(std::vector<double> values) {
+  if (values.empty())
+    return kNaN;
+  std::sort(values.begin(), values.end());
+  const std::size_t cut =
+      static_cast<std::size_t>(std::floor(static_cast<double>(values.size()) * kTrimmedShare));
+  double sum = 0.0;
+  for (std::size_t i = cut; i < values.size() - cut; ++i)
+    sum += values[i];
+  return sum / static_cast<double>(values.size() - 2 * cut);
+}
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+Interval NoInterval() { return {kNaN, kNaN, kNaN, 0}; }
 
-bool Usable(double value) { return std::isfinite(value) && value > 0.0; }
-
-// The values split into consecutive groups of the given lengths, each without the unusable values;
-// one group where the lengths do not add up to the values. Empty groups are left out.
-std::vector<std::vector<double>> Groups(const std::vector<double> &values, const std::vector<int> &lengths) {
+std::vector<double> RunValues(const std::vector<double> &values, const std::vector<int> &runBlocks,
+                              const std::vector<bool> &keep, int least) {
   std::size_t sum = 0;
-  for (int length : lengths)
+  for (int length : runBlocks)
     sum += static_cast<std::size_t>(std::max(0, length));
   const std::vector<int> whole{static_cast<int>(values.size())};
-  const std::vector<int> &split = sum == values.size() && !lengths.empty() ? lengths : whole;
-  std::vector<std::vector<double>> groups;
+  const std::vector<int> &split = sum == values.size() && !runBlocks.empty() ? runBlocks : whole;
+  std::vector<double> runs;
   std::size_t begin = 0;
   for (int length : split) {
     const std::size_t end = begin + static_cast<std::size_t>(std::max(0, length));
-    std::vector<double> group;
+    std::vector<double> run;
     for (std::size_t i = begin; i < end; ++i)
-      if (Usable(values[i]))
-        group.push_back(values[i]);
-    if (!group.empty())
-      groups.push_back(std::move(group));
+      if (std::isfinite(values[i]) && (keep.size() != values.size() || keep[i]))
+        run.push_back(values[i]);
+    if (static_cast<int>(run.size()) >= std::max(1, least))
+      runs.push_back(TrimmedMean(std::move(run)));
     begin = end;
   }
-  return groups;
-}
-
-std::size_t Total(const std::vector<std::vector<double>> &groups) {
-  std::size_t total = 0;
-  for (const std::vector<double> &group : groups)
-    total += group.size();
-  return total;
-}
-
-// The median of values, which it reorders.
-double MedianOf(std::vector<double> &values) {
-  std::sort(values.begin(), values.end());
-  return Quantile(values, 0.5);
-}
-
-double MedianOfAll(const std::vector<std::vector<double>> &groups) {
-  std::vector<double> all;
-  for (const std::vector<double> &group : groups)
-    all.insert(all.end(), group.begin(), group.end());
-  return MedianOf(all);
-}
-
-// A fixed-seed generator: the same samples give the same interval in every run and on every
-// machine (mt19937_64's output is fixed by the standard; the distributions' are not).
-class Resampler {
-public:
-  // The median of one bootstrap sample: as many groups as there are, drawn with replacement, and
-  // within each drawn group as many values as it holds, drawn with replacement.
-  double Median(const std::vector<std::vector<double>> &groups) {
-    work_.clear();
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      const std::vector<double> &group = groups[Next(groups.size())];
-      for (std::size_t i = 0; i < group.size(); ++i)
-        work_.push_back(group[Next(group.size())]);
-    }
-    return MedianOf(work_);
-  }
-
-private:
-  std::size_t Next(std::size_t count) { return static_cast<std::size_t>(generator_() % count); }
-
-  std::mt19937_64 generator_{0x6b6f7276616c65ULL};
-  std::vector<double> work_;
-};
-
-// The central 95 % of the bootstrap's estimates around the point estimate.
-RatioInterval Around(double ratio, std::vector<double> &estimates) {
-  std::sort(estimates.begin(), estimates.end());
-  RatioInterval interval;
-  interval.ratio = ratio;
-  interval.low = std::min(ratio, Quantile(estimates, 0.025));
-  interval.high = std::max(ratio, Quantile(estimates, 0.975));
-  return interval;
-}
-
-RatioInterval Unknown() { return {kNaN, kNaN, kNaN}; }
-
-} // namespace
-
-RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b,
-                          const std::vector<int> &runBlocks) {
-  std::vector<double> ratios(std::min(a.size(), b.size()));
-  for (std::size_t i = 0; i < ratios.size(); ++i)
-    ratios[i] = Usable(a[i]) && Usable(b[i]) ? a[i] / b[i] : kNaN; // Kept in place for the runs' split.
-  const std::vector<std::vector<double>> groups = Groups(ratios, runBlocks);
-  const std::size_t count = Total(groups);
-  if (count == 0)
-    return Unknown();
-  const double ratio = MedianOfAll(groups);
-  if (count < 2)
-    return {ratio, kNaN, kNaN};
-  Resampler resampler;
-  std::vector<double> estimates;
-  estimates.reserve(kBootstrapResamples);
-  for (int resample = 0; resample < kBootstrapResamples; ++resample)
-    estimates.push_back(resampler.Median(groups));
-  return Around(ratio, estimates);
-}
-
-RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b,
-                            const std::vector<int> &runsA, const std::vector<int> &runsB) {
-  const std::vector<std::vector<double>> left = Groups(a, runsA);
-  const std::vector<std::vector<double>> right = Groups(b, runsB);
-  if (left.empty() || right.empty())
-    return Unknown();
-  const double ratio = MedianOfAll(left) / MedianOfAll(right);
-  if (Total(left) < 2 && Total(right) < 2)
-    return {ratio, kNaN, kNaN};
-  Resampler resampler;
-  std::vector<double> estimates;
-  estimates.reserve(kBootstrapResamples);
-  for (int resample = 0; resample < kBootstrapResamples; ++resample) {
-    const double numerator = resampler.Median(left);
-    estimates.push_back(numerator / resampler.Median(right));
-  }
-  return Around(ratio, estimates);
-}
-
-std::vector<int> EqualRuns(std::size_t count, int runs) {
-  if (runs < 2 || count % static_cast<std::size_t>(runs) != 0)
-    return {};
-  return std::vector<int>(static_cast<std::size_t>(runs),
-                          static_cast<int>(count / static_cast<std::size_t>(runs)));
+  return runs;
 }
 
 double StudentT95(int degreesOfFreedom) {
@@ -190,29 +113,146 @@ double StudentT95(int degreesOfFreedom) {
   return 1.96 + 2.5 / df; // Within 0.002 of the exact quantile from 30 degrees of freedom on.
 }
 
-RatioInterval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b) {
+double StudentTQuantile(double alpha, int degreesOfFreedom) {
+  const int df = std::max(1, degreesOfFreedom);
+  // P(|T| < t) in closed form for whole degrees of freedom (the finite series in cos(theta) of
+  // Student's distribution, theta = atan(t / sqrt(df))), then bisection on t.
+  const auto inside = [df](double t) {
+    const double theta = std::atan(t / std::sqrt(static_cast<double>(df)));
+    const double c2 = std::cos(theta) * std::cos(theta);
+    double term = 1.0, sum = 1.0;
+    if (df % 2 == 0) {
+      for (int k = 2; k <= df - 2; k += 2) {
+        term *= c2 * (k - 1) / k;
+        sum += term;
+      }
+      return std::sin(theta) * sum;
+    }
+    if (df == 1)
+      return 2.0 * theta / kPi;
+    for (int k = 3; k <= df - 2; k += 2) {
+      term *= c2 * (k - 1) / k;
+      sum += term;
+    }
+    return 2.0 / kPi * (theta + std::sin(theta) * std::cos(theta) * sum);
+  };
+  const double wanted = 1.0 - std::clamp(alpha, 1e-12, 1.0 - 1e-12);
+  double low = 0.0, high = 1.0;
+  while (inside(high) < wanted && high < 1e12)
+    high *= 2.0;
+  for (int step = 0; step < 200 && high - low > 1e-10 * high; ++step) {
+    const double middle = 0.5 * (low + high);
+    (inside(middle) < wanted ? low : high) = middle;
+  }
+  return 0.5 * (low + high);
+}
+
+Interval LogMeanInterval(const std::vector<double> &logs) {
+  std::vector<double> finite;
+  for (double value : logs)
+    if (std::isfinite(value))
+      finite.push_back(value);
+  if (finite.empty())
+    return NoInterval();
+  double mean = 0.0, sd = 0.0;
+  MeanAndSd(finite, mean, sd);
+  const int count = static_cast<int>(finite.size());
+  if (count < 2)
+    return {std::exp(mean), kNaN, kNaN, count};
+  const double half = StudentT95(count - 1) * sd / std::sqrt(static_cast<double>(count));
+  return {std::exp(mean), std::exp(mean - half), std::exp(mean + half), count};
+}
+
+Interval WelchLogInterval(const std::vector<double> &a, const std::vector<double> &b) {
+  if (a.empty() || b.empty())
+    return NoInterval();
+  double meanA = 0.0, sdA = 0.0, meanB = 0.0, sdB = 0.0;
+  MeanAndSd(a, meanA, sdA);
+  MeanAndSd(b, meanB, sdB);
+  const double ratio = std::exp(meanA - meanB);
+  const int count = static_cast<int>(std::min(a.size(), b.size()));
+  if (a.size() < 2 || b.size() < 2)
+    return {ratio, kNaN, kNaN, count};
+  const double varA = sdA * sdA / static_cast<double>(a.size());
+  const double varB = sdB * sdB / static_cast<double>(b.size());
+  const double se = std::sqrt(varA + varB);
+  // Welch-Satterthwaite; with no spread on either side the smaller side's count stands in.
+  double df = static_cast<double>(count - 1);
+  if (varA + varB > 0.0)
+    df = (varA + varB) * (varA + varB) /
+         (varA * varA / static_cast<double>(a.size() - 1) + varB * varB / static_cast<double>(b.size() - 1));
+  const double half = StudentT95(static_cast<int>(std::floor(std::max(1.0, df)))) * se;
+  return {ratio, ratio * std::exp(-half), ratio * std::exp(half), count};
+}
+
+Interval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b) {
   std::vector<double> logs;
   for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
     if (Usable(a[i]) && Usable(b[i]))
       logs.push_back(std::log(a[i] / b[i]));
-  if (logs.empty())
-    return Unknown();
-  const Summary summary = Summarize(logs);
-  const double ratio = std::exp(summary.mean);
-  if (logs.size() < 2)
-    return {ratio, kNaN, kNaN};
-  const double half = StudentT95(summary.count - 1) * summary.stddev / std::sqrt(double(summary.count));
-  return {ratio, std::exp(summary.mean - half), std::exp(summary.mean + half)};
+  return LogMeanInterval(logs);
 }
 
-Verdict Judge(const RatioInterval &interval) {
-  if (!std::isfinite(interval.ratio) || !std::isfinite(interval.low) || !std::isfinite(interval.high))
-    return Verdict::Same;
-  if (interval.low > 1.0 && interval.ratio - 1.0 > kNoiseFloor)
-    return Verdict::Slower;
-  if (interval.high < 1.0 && 1.0 - interval.ratio > kNoiseFloor)
-    return Verdict::Faster;
-  return Verdict::Same;
+Interval AtLeastAsWideAs(Interval interval, double resolution) {
+  if (!std::isfinite(interval.low) || !std::isfinite(resolution) || resolution <= 0.0)
+    return interval;
+  interval.low = std::min(interval.low, interval.value / (1.0 + resolution));
+  interval.high = std::max(interval.high, interval.value * (1.0 + resolution));
+  return interval;
+}
+
+double RelativeHalfWidth(const Interval &interval) {
+  if (!std::isfinite(interval.value) || !std::isfinite(interval.low) || !std::isfinite(interval.high) ||
+      interval.value <= 0.0 || interval.low <= 0.0)
+    return kNaN;
+  return std::max(interval.high / interval.value - 1.0, interval.value / interval.low - 1.0);
+}
+
+int SamplesNeeded(const Interval &interval, double target) {
+  constexpr int kMost = 10000;
+  const double half = RelativeHalfWidth(interval);
+  if (!std::isfinite(half) || target <= 0.0)
+    return std::max(interval.samples, kLeastSamples);
+  if (half <= target)
+    return interval.samples;
+  // The spread of one sample's log value, as this interval shows it.
+  const double spread =
+      std::log1p(half) * std::sqrt(static_cast<double>(interval.samples)) / StudentT95(interval.samples - 1);
+  const double wanted = std::log1p(target);
+  for (int n = std::max(interval.samples, kLeastSamples); n < kMost; ++n)
+    if (StudentT95(n - 1) * spread / std::sqrt(static_cast<double>(n)) <= wanted)
+      return n;
+  return kMost;
+}
+
+Interval Simultaneous(const Interval &interval, int cases) {
+  if (cases <= 1 || !std::isfinite(interval.low) || !std::isfinite(interval.high) || interval.samples < 2 ||
+      !(interval.value > 0.0) || !(interval.low > 0.0))
+    return interval;
+  const int df = interval.samples - 1;
+  const double widen = StudentTQuantile(0.05 / cases, df) / StudentT95(df);
+  Interval wide = interval;
+  wide.low = interval.value * std::pow(interval.low / interval.value, widen);
+  wide.high = interval.value * std::pow(interval.high / interval.value, widen);
+  return wide;
+}
+
+Judgement Judge(const Interval &interval) {
+  if (!std::isfinite(interval.value) || !std::isfinite(interval.low) || !std::isfinite(interval.high))
+    return {Verdict::Inconclusive, interval.samples < 2 ? "too few runs" : "no interval"};
+  if (interval.samples < kLeastSamples)
+    return {Verdict::Inconclusive, "too few runs"};
+  if (interval.low > 1.0 && interval.value - 1.0 > kNoiseFloor)
+    return {Verdict::Slower, ""};
+  if (interval.high < 1.0 && 1.0 - interval.value > kNoiseFloor)
+    return {Verdict::Faster, ""};
+  const double half = RelativeHalfWidth(interval);
+  if (!(half <= kSameHalfWidth)) {
+    char text[64];
+    std::snprintf(text, sizeof text, "interval +-%.0f %%", half * 100.0);
+    return {Verdict::Inconclusive, text};
+  }
+  return {Verdict::Same, ""};
 }
 
 const char *VerdictName(Verdict verdict) {
@@ -222,7 +262,16 @@ const char *VerdictName(Verdict verdict) {
   case Verdict::Faster:
     return "faster";
   case Verdict::Same:
+    return "same";
+  case Verdict::Inconclusive:
     break;
   }
-  return "same";
+  return "inconclusive";
+}
+
+std::string JudgementText(const Judgement &judgement) {
+  std::string text = VerdictName(judgement.verdict);
+  if (!judgement.reason.empty())
+    text += " (" + judgement.reason + ")";
+  return text;
 }

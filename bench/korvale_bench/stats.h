@@ -1,6 +1,15 @@
-// Statistics of frame times and ratios between them: portable, no display needed.
+// Statistics of frame times and ratios between them, and the verdicts drawn from them: portable, no
+// display needed.
+//
+// The unit of every interval is a repetition that is independent of the others: a run of a
+// scenario's schedule in one process (its rounds share the machine's state of those seconds, so
+// they are not independent of each other), or a pair of processes of --versus. Each run gives one
+// value, the trimmed mean of its rounds' log ratios (method over reference in the same round); the
+// interval is Student's t over those values. Nothing is random, so the same blocks always give the
+// same interval.
 #pragma once
 
+#include <string>
 #include <vector>
 
 // Order statistics and moments of one set of samples (milliseconds). Percentiles interpolate
@@ -17,8 +26,12 @@ struct Summary {
   double stddev = 0.0; // Sample standard deviation (n - 1); 0 for fewer than two samples.
 };
 
-// The q-quantile (0..1) of ascending samples; 0 for none.
+// The q-quantile (0..1) of ascending samples, interpolated linearly between the two nearest ranks;
+// 0 for none.
 double Quantile(const std::vector<double> &sorted, double q);
+
+// The median of the samples, in any order; NaN for none.
+double Median(std::vector<double> samples);
 
 Summary Summarize(std::vector<double> samples);
 
@@ -26,58 +39,93 @@ Summary Summarize(std::vector<double> samples);
 // one case landed. 0 for fewer than two runs.
 double MedianSpreadPercent(const std::vector<double> &runMedians);
 
-// A ratio of frame times with its 95 % interval, low <= ratio <= high. NaN throughout where it
-// could not be estimated (no usable samples); low and high NaN where one sample gives a ratio but
-// no interval.
-struct RatioInterval {
-  double ratio = 1.0;
-  double low = 1.0;
-  double high = 1.0;
+// Share of the values cut from each end by TrimmedMean: a round disturbed by a burst of other work
+// moves a run's value no more than an undisturbed one.
+constexpr double kTrimmedShare = 0.2;
+
+// The mean of the values without the floor(n x kTrimmedShare) smallest and as many largest; NaN for
+// none.
+double TrimmedMean(std::vector<double> values);
+
+// A value (a ratio, or milliseconds) with its 95 % interval, low <= value <= high, and how many
+// independent samples (runs or pairs of processes) it rests on. NaN throughout where nothing was
+// measured; low and high NaN where one sample gives a value but no interval.
+struct Interval {
+  double value;
+  double low;
+  double high;
+  int samples = 0;
 };
 
-// Bootstrap resamples behind every interval; the generator's seed is fixed, so the same samples
-// always give the same interval.
-constexpr int kBootstrapResamples = 2000;
+Interval NoInterval();
 
-// a against b where a[i] and b[i] were measured in the same round (the shorter list sets the
-// count): the median of the per-round ratios a[i] / b[i], its interval from a bootstrap over the
-// rounds. Pairing cancels what a round did to both, such as a burst of load.
-//
-// runBlocks splits the rounds into consecutive runs of those lengths (a run stopped by --seconds
-// may hold fewer than the others): the bootstrap then draws runs, then rounds within each, so that
-// runs which disagree with each other widen the interval, as a repetition of the whole measurement
-// would show. Rounds of one run are not independent of each other; taken as if they were, the
-// interval comes out too narrow. Empty, or lengths that do not add up to the rounds: one run.
-RatioInterval PairedRatio(const std::vector<double> &a, const std::vector<double> &b,
-                          const std::vector<int> &runBlocks = {});
+// The values of each run: the runs split the blocks into consecutive groups of the lengths in
+// runBlocks (one group where they do not add up), and each run gives the trimmed mean of its values
+// that are finite and kept (keep empty: all kept). A run with fewer than `least` such values gives
+// none.
+std::vector<double> RunValues(const std::vector<double> &values, const std::vector<int> &runBlocks,
+                              const std::vector<bool> &keep = {}, int least = 1);
 
-// a against b from two independent sets (two processes or files): median(a) / median(b), its
-// interval from a bootstrap that resamples each side's values on its own; runsA and runsB as
-// runBlocks above, for each side.
-RatioInterval UnpairedRatio(const std::vector<double> &a, const std::vector<double> &b,
-                            const std::vector<int> &runsA = {}, const std::vector<int> &runsB = {});
+// exp of the mean of the logarithms with Student's t interval over them: one log value per
+// independent sample.
+Interval LogMeanInterval(const std::vector<double> &logs);
 
-// runs runs of equal length over count values, for results that did not record their runs'
-// lengths; empty (one run) where they do not divide evenly.
-std::vector<int> EqualRuns(std::size_t count, int runs);
+// Two independent sets of per-run log values (two processes or files): exp(mean(a) - mean(b)),
+// Welch's interval (Student's t with the Welch-Satterthwaite degrees of freedom, rounded down).
+Interval WelchLogInterval(const std::vector<double> &a, const std::vector<double> &b);
 
-// a against b from a few independent pairs, such as processes run alternately (a[i] next to
-// b[i]; the shorter list sets the count): the geometric mean of a[i] / b[i], its interval from
-// Student's t on the logarithms. A bootstrap over so few pairs would give an interval far too
-// narrow; t accounts for how little a handful of pairs says about their spread. No interval for
-// fewer than two pairs.
-RatioInterval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b);
+// a[i] against b[i] for a few independent pairs, such as processes run alternately (the shorter
+// list sets the count; pairs where either value is not a positive number are left out):
+// LogMeanInterval of log(a[i] / b[i]).
+Interval PairedLogRatio(const std::vector<double> &a, const std::vector<double> &b);
+
+// The interval made at least as wide as the measurement can resolve: a time known to `resolution`
+// (relative, such as the clock's tick over the time measured) cannot give a ratio known better.
+Interval AtLeastAsWideAs(Interval interval, double resolution);
 
 // The two-sided 95 % quantile of Student's t with the given degrees of freedom (at least 1).
 double StudentT95(int degreesOfFreedom);
 
-enum class Verdict { Same, Slower, Faster };
+// The two-sided quantile of Student's t for any level: t with P(|T| > t) = alpha (0 < alpha < 1),
+// exact to 1e-9 relative; StudentT95 is its table for alpha 0.05.
+double StudentTQuantile(double alpha, int degreesOfFreedom);
+
+// The interval's half width relative to its value, the wider side, as a fraction (0.05 for
+// +-5 %); NaN without an interval.
+double RelativeHalfWidth(const Interval &interval);
+
+// How many samples in all an interval like this one needs for a relative half width of `target`,
+// taking its spread as what further samples would show; at least its own count, at most 10000.
+int SamplesNeeded(const Interval &interval, double target);
+
+enum class Verdict { Same, Slower, Faster, Inconclusive };
 
 // Changes smaller than this fraction are not called, however narrow their interval.
 constexpr double kNoiseFloor = 0.01;
+// "same" is said only of an interval no wider than this either side: a wider one cannot tell a
+// change of that size from none.
+constexpr double kSameHalfWidth = 0.10;
+// Fewer independent samples than this give no verdict: with two, Student's t is 12.7 and its
+// interval says little about the spread it rests on.
+constexpr int kLeastSamples = 3;
 
-// A ratio (this / other) counts as a change only when its interval excludes 1 and it differs from
-// 1 by more than kNoiseFloor; above 1 this side is slower.
-Verdict Judge(const RatioInterval &interval);
+struct Judgement {
+  Verdict verdict = Verdict::Inconclusive;
+  std::string reason; // Why it is inconclusive; empty otherwise.
+};
 
-const char *VerdictName(Verdict verdict); // "same", "slower", "faster"
+// A ratio (this / other): slower or faster when its interval excludes 1 and it differs from 1 by
+// more than kNoiseFloor (above 1 this side is slower); same when it holds 1 (or excludes it by less
+// than the floor) and is no wider than kSameHalfWidth either side; inconclusive otherwise, and
+// always without a ratio, an interval or kLeastSamples samples.
+Judgement Judge(const Interval &interval);
+
+// The interval widened from 95 % to a simultaneous one for `cases` verdicts drawn together
+// (Bonferroni: each at 1 - 0.05 / cases), about its value on the log scale. Its degrees of freedom
+// are taken as its samples less one, never more than the interval had (Welch's lie between that and
+// twice as many), so it comes out no narrower than Bonferroni's.
+Interval Simultaneous(const Interval &interval, int cases);
+
+// "same", "slower", "faster", "inconclusive"; with the reason: "inconclusive (contention)".
+const char *VerdictName(Verdict verdict);
+std::string JudgementText(const Judgement &judgement);

@@ -55,7 +55,14 @@ TEST(BenchOptions, GnuFormsAndRepeatedOptions) {
                    "--versus-env=LP_NUM_THREADS=2",
                    "--versus-env",
                    "GALLIUM_DRIVER=softpipe",
-                   "--startup=5"},
+                   "--startup=5",
+                   "--precision=0.5",
+                   "--max-seconds",
+                   "120",
+                   "--reference=2",
+                   "--markdown=-",
+                   "--max-wait=40",
+                   "-v"},
                   options, error),
             ParseOutcome::Run)
       << error;
@@ -80,7 +87,14 @@ TEST(BenchOptions, GnuFormsAndRepeatedOptions) {
   // The value keeps everything after the option's own "=".
   EXPECT_EQ(options.versusEnv, (std::vector<std::string>{"LP_NUM_THREADS=2", "GALLIUM_DRIVER=softpipe"}));
   EXPECT_EQ(options.startupRuns, 5);
+  EXPECT_DOUBLE_EQ(options.precisionPct, 0.5);
+  EXPECT_DOUBLE_EQ(options.maxSeconds, 120.0);
+  EXPECT_EQ(options.reference, "2");
+  EXPECT_EQ(options.markdownPath, "-");
+  EXPECT_DOUBLE_EQ(options.maxWaitPct, 40.0);
+  EXPECT_TRUE(options.verbose);
   EXPECT_TRUE(Versus(options));
+  EXPECT_EQ(RunsOf(options), 3);
 
   BenchOptions defaults;
   EXPECT_EQ(Parse({}, defaults, error), ParseOutcome::Run);
@@ -90,6 +104,14 @@ TEST(BenchOptions, GnuFormsAndRepeatedOptions) {
   EXPECT_TRUE(defaults.heapPolicy);
   EXPECT_FALSE(defaults.force || defaults.failOnSlower || Versus(defaults));
   EXPECT_EQ(defaults.startupRuns, 0);
+  EXPECT_EQ(defaults.frames, 32);
+  EXPECT_DOUBLE_EQ(defaults.precisionPct, 1.5);
+  EXPECT_FALSE(defaults.verbose);
+  // Until --runs is given: four runs of each scenario, or six pairs for --versus.
+  EXPECT_EQ(RunsOf(defaults), kDefaultRuns);
+  defaults.versusEnv = {"LP_NUM_THREADS=2"};
+  EXPECT_EQ(RunsOf(defaults), kDefaultVersusPairs);
+  EXPECT_EQ(kDefaultVersusPairs, 6);
 }
 
 TEST(BenchOptions, ClusteredShortOptionsAndWhatWins) {
@@ -99,18 +121,19 @@ TEST(BenchOptions, ClusteredShortOptionsAndWhatWins) {
     int runs; // Where the case sets it.
   };
   const Case cases[] = {
-      {{"-hV"}, ParseOutcome::Help, 3},
-      {{"-Vh"}, ParseOutcome::Help, 3},
-      {{"-V"}, ParseOutcome::Version, 3},
-      {{"-lV"}, ParseOutcome::Version, 3},
-      {{"-l"}, ParseOutcome::List, 3},
+      {{"-hV"}, ParseOutcome::Help, 0},
+      {{"-Vh"}, ParseOutcome::Help, 0},
+      {{"-V"}, ParseOutcome::Version, 0},
+      {{"-lV"}, ParseOutcome::Version, 0},
+      {{"-l"}, ParseOutcome::List, 0},
       {{"--list", "-r", "4"}, ParseOutcome::List, 4},
       {{"-lr5"}, ParseOutcome::List, 5}, // A value ends the cluster.
       {{"-Vlr", "6"}, ParseOutcome::Version, 6},
-      {{"--frames=3", "--help", "--bogus"}, ParseOutcome::Help, 3}, // Help stops the reading.
-      {{"-hx"}, ParseOutcome::Help, 3},
-      {{"-xh"}, ParseOutcome::Error, 3},
-      {{"-lx"}, ParseOutcome::Error, 3},
+      {{"--frames=3", "--help", "--bogus"}, ParseOutcome::Help, 0}, // Help stops the reading.
+      {{"-hx"}, ParseOutcome::Help, 0},
+      {{"-xh"}, ParseOutcome::Error, 0},
+      {{"-lx"}, ParseOutcome::Error, 0},
+      {{"-vl"}, ParseOutcome::List, 0},
   };
   for (const Case &c : cases) {
     BenchOptions options;
@@ -123,13 +146,40 @@ TEST(BenchOptions, ClusteredShortOptionsAndWhatWins) {
 
 TEST(BenchOptions, MistakesAreRefusedWithAOneLineReason) {
   const std::vector<std::vector<const char *>> mistakes = {
-      {"--frames"},     {"--frames=0"},   {"--frames=ten"},   {"--size=800"},
-      {"--size=0x600"}, {"--runs=-1"},    {"--seconds=-2"},   {"--method="},
-      {"--heap=maybe"}, {"--bogus"},      {"--s=1"},          {"--window=yes"},
-      {"-x"},           {"leftover"},     {"--", "leftover"}, {"--scenario="},
-      {"-n"},           {"-r2", "extra"}, {"--block=0"},      {"--startup=0"},
-      {"--json="},      {"--versus="},    {"--frames=7x"},    {"-"},
+      {"--frames"},
+      {"--frames=0"},
+      {"--frames=ten"},
+      {"--size=800"},
+      {"--size=0x600"},
+      {"--runs=-1"},
+      {"--seconds=-2"},
+      {"--method="},
+      {"--heap=maybe"},
+      {"--bogus"},
+      {"--s=1"},
+      {"--window=yes"},
+      {"-x"},
+      {"leftover"},
+      {"--", "leftover"},
+      {"--scenario="},
+      {"-n"},
+      {"-r2", "extra"},
+      {"--block=0"},
+      {"--startup=0"},
+      {"--json="},
+      {"--versus="},
+      {"--frames=7x"},
+      {"-"},
       {"--list=yes"},
+      {"--precision=-1"},
+      {"--precision=60"},
+      {"--precision=x"},
+      {"--max-seconds=0"},
+      {"--max-seconds=-5"},
+      {"--reference="},
+      {"--markdown="},
+      {"--verbose=yes"},
+      {"--max-wait=101"},
   };
   for (const auto &arguments : mistakes) {
     BenchOptions options;
@@ -154,11 +204,16 @@ TEST(BenchOptions, MistakesAreRefusedWithAOneLineReason) {
 TEST(BenchOptions, HelpNamesEveryOption) {
   const std::string help = HelpText("korvale-bench");
   for (const char *option :
-       {"--size",    "--frames",   "--block", "--seconds", "--warmup",     "--runs",
-        "--method",  "--scenario", "--list",  "--window",  "--json",       "--csv",
-        "--svg",     "--compare",  "--force", "--versus=", "--versus-env", "--fail-on-slower",
-        "--startup", "--heap",     "--help",  "--version"})
+       {"--size",     "--frames",    "--block",    "--seconds", "--warmup",     "--runs",
+        "--method",   "--scenario",  "--list",     "--window",  "--json",       "--csv",
+        "--svg",      "--compare",   "--force",    "--versus=", "--versus-env", "--fail-on-slower",
+        "--startup",  "--heap",      "--help",     "--version", "--precision",  "--max-seconds",
+        "--max-wait", "--reference", "--markdown", "--verbose", "inconclusive"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
+  // Installed, the bench finds its data wherever it is started: the help says so, and not that it
+  // must be started beside data/.
+  EXPECT_EQ(help.find("Run from the directory that holds data/"), std::string::npos);
+  EXPECT_NE(help.find("Installed, it draws on the installed data from any directory"), std::string::npos);
 }
 
 // A scratch directory with a result file of the given window size and thread count.
@@ -196,6 +251,9 @@ protected:
     result.method = "2";
     result.frame = Summarize({1.0, 2.0});
     result.blockMs = {1.5};
+    result.blockWait = {0.0};
+    result.blockClean = {true};
+    result.runBlocks = {1};
     file.results.push_back(result);
     return Write(name, JsonText(file));
   }
@@ -284,6 +342,44 @@ TEST_F(BenchChecks, EveryBadInputIsRefusedBeforeTheRun) {
          o.runs = 1;
        }),
        "--runs of at least 2"},
+      // Inputs that are no result file, caught before anything is read for long.
+      {"a compare file that is a FIFO", with([&](BenchOptions &o) {
+         mkfifo(Path("fifo").c_str(), 0600);
+         o.comparePath = Path("fifo");
+       }),
+       "a FIFO, not a regular file"},
+      {"a compare file that is a directory",
+       with([&](BenchOptions &o) { o.comparePath = directory_.string(); }),
+       "a directory, not a regular file"},
+      {"a compare file that never ends", with([&](BenchOptions &o) { o.comparePath = "/dev/zero"; }),
+       "a device, not a regular file"},
+      {"two outputs into one file", with([&](BenchOptions &o) {
+         o.jsonPath = Path("same");
+         o.csvPath = Path("same");
+       }),
+       "--json and --csv name the same file"},
+      {"two outputs to standard output", with([&](BenchOptions &o) {
+         o.markdownPath = "-";
+         o.svgPath = "-";
+       }),
+       "both name standard output"},
+      {"an output through a dangling link", with([&](BenchOptions &o) {
+         std::filesystem::create_symlink(Path("nowhere"), Path("dangling"));
+         o.jsonPath = Path("dangling");
+       }),
+       "dangling symbolic link"},
+      {"--fail-on-slower alone", with([&](BenchOptions &o) { o.failOnSlower = true; }),
+       "needs --compare or --versus"},
+      {"--reference with --versus", with([&](BenchOptions &o) {
+         o.reference = "2";
+         o.versusEnv = {"LP_NUM_THREADS=2"};
+       }),
+       "--reference judges methods within one run"},
+      {"--startup with --compare", with([&](BenchOptions &o) {
+         o.startupRuns = 2;
+         o.comparePath = valid;
+       }),
+       "--startup measures start-up alone"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
@@ -309,6 +405,11 @@ TEST_F(BenchChecks, EveryBadInputIsRefusedBeforeTheRun) {
         o.versusEnv = {"LP_NUM_THREADS=2", "EMPTY="};
       }),
       with([&](BenchOptions &o) { o.width = 640, o.height = 480, o.comparePath = small; }),
+      with([&](BenchOptions &o) {
+        o.jsonPath = "-";
+        o.failOnSlower = true;
+        o.comparePath = valid;
+      }),
   };
   for (const BenchOptions &options : good) {
     std::string error;

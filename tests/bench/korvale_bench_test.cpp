@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,10 +41,12 @@ std::string Slurp(const std::filesystem::path &path) {
   return text.str();
 }
 
-// Runs korvale-bench from the source tree (where data/ is) with the arguments; its exit status.
-int RunBench(const std::string &arguments, const std::filesystem::path &output) {
-  const std::string command =
-      "cd '" KORVALE_SOURCE_DIR "' && '" KORVALE_BENCH "' " + arguments + " > '" + output.string() + "' 2>&1";
+// Runs korvale-bench from the source tree (where data/ is) with the arguments, after `before` (a
+// command it runs under, or shell settings); its exit status.
+int RunBench(const std::string &arguments, const std::filesystem::path &output,
+             const std::string &before = "") {
+  const std::string command = "cd '" KORVALE_SOURCE_DIR "' && " + before + "'" KORVALE_BENCH "' " +
+                              arguments + " > '" + output.string() + "' 2>&1";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -71,10 +74,12 @@ protected:
       return; // status_ stays that of no run.
     const std::string files = " --json='" + (directory_ / "a.json").string() + "' --csv='" +
                               (directory_ / "a.csv").string() + "' --svg='" +
-                              (directory_ / "a.svg").string() + "'";
-    status_ = RunBench("--frames " + std::to_string(kFramesPerRun) + " --block 1 --warmup 1 --runs " +
-                           std::to_string(kRuns) + " --size 320x240" + files,
-                       directory_ / "a.out");
+                              (directory_ / "a.svg").string() + "' --markdown='" +
+                              (directory_ / "a.md").string() + "'";
+    status_ =
+        RunBench("--precision 0 --frames " + std::to_string(kFramesPerRun) + " --block 1 --warmup 1 --runs " +
+                     std::to_string(kRuns) + " --size 320x240" + files,
+                 directory_ / "a.out");
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
@@ -148,11 +153,17 @@ TEST_F(KorvaleBenchTest, JsonHoldsTheContextAndEveryCaseBlockByBlock) {
 
     // Each method against the reference that draws the same triangles, with an interval.
     EXPECT_EQ(r.baseline, BaselineOf(r.method));
-    EXPECT_EQ(std::isfinite(r.toBaseline.ratio), !r.baseline.empty());
+    EXPECT_EQ(std::isfinite(r.toBaseline.value), !r.baseline.empty());
     if (!r.baseline.empty()) {
-      EXPECT_LE(r.toBaseline.low, r.toBaseline.ratio);
-      EXPECT_GE(r.toBaseline.high, r.toBaseline.ratio);
+      EXPECT_FALSE(r.toBaseline.low > r.toBaseline.value);
+      EXPECT_FALSE(r.toBaseline.high < r.toBaseline.value);
+      // One sample a run, but a run none of whose rounds had their CPUs gives none.
+      EXPECT_LE(r.toBaseline.samples, kRuns);
     }
+    // Each block says whether it had its CPUs.
+    EXPECT_EQ(r.blockWait.size(), r.blockMs.size());
+    EXPECT_EQ(r.blockClean.size(), r.blockMs.size());
+    EXPECT_TRUE(std::isfinite(r.time.value));
     EXPECT_TRUE(std::isfinite(r.ratioToFloor));
 
     if (r.method == "1" || r.method == "vbo-full")
@@ -181,7 +192,7 @@ TEST_F(KorvaleBenchTest, CsvChartAndTableAreWritten) {
   std::istringstream csv(Slurp(directory_ / "a.csv"));
   std::string header, line;
   ASSERT_TRUE(std::getline(csv, header));
-  EXPECT_EQ(header.rfind("scenario,method,frames,blocks,", 0), 0u);
+  EXPECT_EQ(header.rfind("scenario,method,runs,frames,blocks,", 0), 0u);
   int rows = 0;
   while (std::getline(csv, line)) {
     ++rows;
@@ -196,10 +207,66 @@ TEST_F(KorvaleBenchTest, CsvChartAndTableAreWritten) {
   for (const char *scenario : kScenarios)
     EXPECT_NE(svg.find(std::string(">") + scenario + "<"), std::string::npos) << scenario;
 
-  // The table on standard output has a line per case.
+  // The Markdown: a header, its alignment row and a row per case, each with the header's cells.
+  std::istringstream markdown(Slurp(directory_ / "a.md"));
+  int tableLines = 0;
+  std::size_t cells = 0;
+  while (std::getline(markdown, line)) {
+    if (line.empty() || line[0] != '|')
+      continue;
+    const std::size_t bars = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
+    if (tableLines++ == 0)
+      cells = bars;
+    EXPECT_EQ(bars, cells) << line;
+  }
+  EXPECT_EQ(tableLines, 2 + 8 * 8);
+
+  // The table on standard output has a line per case; what goes to a file has no progress line
+  // (no carriage return) and no platform note on the pointer that the offscreen driver lacks.
   const std::string table = Slurp(directory_ / "a.out");
   EXPECT_NE(table.find("start-full 1 "), std::string::npos) << table;
   EXPECT_NE(table.find("vbo-full"), std::string::npos) << table;
+  EXPECT_EQ(table.find('\r'), std::string::npos) << table;
+  EXPECT_EQ(table.find("platform:"), std::string::npos) << table;
+  EXPECT_NE(table.find("korvale-bench --precision 0 --frames"), std::string::npos)
+      << table; // The command line.
+}
+
+TEST_F(KorvaleBenchTest, AnOutputGoesToStandardOutputOrReplacesItsFileWhole) {
+  ASSERT_EQ(status_, 0);
+  const std::string run =
+      "--precision 0 --frames 2 --block 1 --warmup 0 --runs 1 --size 320x240 --scenario start "
+      "--method 2 ";
+  // "-": the JSON alone on standard output, the table on standard error.
+  const std::filesystem::path out = directory_ / "stdout.json", err = directory_ / "stderr.txt";
+  const std::string command = "cd '" KORVALE_SOURCE_DIR "' && '" KORVALE_BENCH "' " + run + "--json=- > '" +
+                              out.string() + "' 2> '" + err.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << Slurp(err);
+  ResultsFile file;
+  std::string error;
+  EXPECT_TRUE(ReadResultsJson(Slurp(out), file, error)) << error << "\n" << Slurp(out);
+  EXPECT_NE(Slurp(err).find("start      2 "), std::string::npos) << Slurp(err);
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(KORVALE_SOURCE_DIR) / "-"));
+
+  // A write that fails (past the file size limit of `ulimit -f`) fails the run and leaves the
+  // earlier result as it was: never a truncated file.
+  const std::filesystem::path kept = directory_ / "kept.json";
+  std::filesystem::copy_file(directory_ / "a.json", kept);
+  const std::string before = Slurp(kept);
+  ASSERT_GT(before.size(), 4u * 1024u);
+  // The limit is the subshell's alone: what the bench says goes through a pipe, which has none.
+  const std::filesystem::path output = directory_ / "ulimit.out", status = directory_ / "ulimit.status";
+  const std::string limited = "cd '" KORVALE_SOURCE_DIR "' && (ulimit -f 4; '" KORVALE_BENCH "' " + run +
+                              "--json='" + kept.string() + "'; echo $? > '" + status.string() +
+                              "') 2>&1 | cat > '" + output.string() + "'";
+  ASSERT_EQ(std::system(limited.c_str()), 0);
+  EXPECT_EQ(Slurp(status), std::to_string(kExitFailure) + "\n") << Slurp(output);
+  EXPECT_NE(Slurp(output).find("cannot write --json file"), std::string::npos) << Slurp(output);
+  EXPECT_TRUE(Slurp(kept) == before) << "the earlier result was changed";
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(directory_))
+    entries += entry.path().filename().string().rfind(".kept.json", 0) == 0;
+  EXPECT_EQ(entries, 0u) << "a temporary file was left beside the output";
 }
 
 TEST_F(KorvaleBenchTest, SecondsCutEveryRunShortAndTheResultSaysByHowMuch) {
@@ -207,11 +274,12 @@ TEST_F(KorvaleBenchTest, SecondsCutEveryRunShortAndTheResultSaysByHowMuch) {
   const std::filesystem::path output = directory_ / "s.out";
   const std::filesystem::path json = directory_ / "s.json";
   // A limit the first round always exceeds: each run keeps one round of the five asked for.
-  ASSERT_EQ(RunBench("--frames 5 --block 1 --warmup 0 --runs 3 --seconds 0.000001 --size 320x240 "
-                     "--scenario start --method 2 --json='" +
-                         json.string() + "'",
-                     output),
-            0)
+  ASSERT_EQ(
+      RunBench("--precision 0 --frames 5 --block 1 --warmup 0 --runs 3 --seconds 0.000001 --size 320x240 "
+               "--scenario start --method 2 --json='" +
+                   json.string() + "'",
+               output),
+      0)
       << Slurp(output);
   ResultsFile file;
   std::string error;
@@ -228,41 +296,55 @@ TEST_F(KorvaleBenchTest, CompareJudgesEachCaseAndWritesTheComparison) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "b.out";
   const std::filesystem::path json = directory_ / "b.json";
-  ASSERT_EQ(RunBench("--frames 3 --block 1 --warmup 0 --runs 1 --size 320x240 --scenario start --method 2 "
-                     "--json='" +
-                         json.string() + "' --compare '" + (directory_ / "a.json").string() + "'",
-                     output),
-            0)
+  ASSERT_EQ(
+      RunBench(
+          "--precision 0 --frames 3 --block 1 --warmup 0 --runs 1 --size 320x240 --scenario start --method 2 "
+          "--json='" +
+              json.string() + "' --compare '" + (directory_ / "a.json").string() + "'",
+          output),
+      0)
       << Slurp(output);
   const std::string text = Slurp(output);
   ResultsFile file;
   std::string error;
   ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
-  // Method 2, the floor and vbo-full (not the yardstick vbo) have a row each, with a verdict.
-  std::set<std::string> compared;
+  // Method 2 has a row with a verdict; the floor and the reference vbo have rows that judge nothing:
+  // their times are the machine's state.
+  std::map<std::string, bool> judged;
   for (const ComparisonRow &row : file.comparison) {
     EXPECT_EQ(row.scenario, "start");
-    compared.insert(row.method);
-    EXPECT_NE(text.find(VerdictName(row.verdict)), std::string::npos);
+    judged[row.method] = row.judged;
+    if (row.judged) {
+      EXPECT_NE(text.find(JudgementText(row.judgement)), std::string::npos);
+    }
   }
-  EXPECT_EQ(compared.count("2"), 1u) << text;
-  EXPECT_EQ(compared.count("0"), 1u) << text;
-  EXPECT_EQ(compared.count("vbo"), 0u) << text;
+  EXPECT_EQ(judged, (std::map<std::string, bool>{{"2", true}, {"0", false}, {"vbo", false}})) << text;
+  EXPECT_EQ(file.info.compareFile, (directory_ / "a.json").string());
 }
 
 TEST_F(KorvaleBenchTest, FailOnSlowerExitsWithThreeWhenACaseGotSlower) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "d.out";
   const std::filesystem::path measured = directory_ / "d.json";
-  const std::string arguments = "--frames 12 --block 2 --warmup 1 --runs 2 --size 320x240 --scenario start "
-                                "--method 2 ";
+  const std::string arguments =
+      "--precision 0 --frames 12 --block 2 --warmup 1 --runs 3 --size 320x240 --scenario start "
+      "--method 2 --max-wait=100 ";
   ASSERT_EQ(RunBench(arguments + "--json='" + measured.string() + "'", output), 0) << Slurp(output);
-  // The same result as if method 2 had taken a quarter of its time against the vbo reference.
+  // Every block is kept (--max-wait=100), so that no load on the machine running the test makes the
+  // verdict inconclusive (contention). The same result as if method 2 had taken a quarter of its time.
+  // Without the references and the other work on the CPUs in it, the file has nothing by which the machine
+  // could be seen to have changed, so the absolute times are compared: this run is slower whatever the load.
   nlohmann::json older = nlohmann::json::parse(Slurp(measured));
-  for (nlohmann::json &result : older["results"])
-    if (result["method"] == "2")
-      for (nlohmann::json &block : result["block_ms"])
-        block = block.get<double>() / 4;
+  nlohmann::json kept = nlohmann::json::array();
+  for (nlohmann::json &result : older["results"]) {
+    if (result["method"] != "2")
+      continue;
+    for (nlohmann::json &block : result["block_ms"])
+      block = block.get<double>() / 4;
+    kept.push_back(result);
+  }
+  older["results"] = kept;
+  older["context"]["other_load_cpus"] = nullptr;
   const std::filesystem::path faster = directory_ / "faster.json";
   std::ofstream(faster) << older.dump();
   const std::string compare = arguments + "--compare='" + faster.string() + "'";
@@ -275,11 +357,13 @@ TEST_F(KorvaleBenchTest, VersusAnotherEnvironmentComparesCaseByCase) {
   ASSERT_EQ(status_, 0);
   const std::filesystem::path output = directory_ / "e.out";
   const std::filesystem::path json = directory_ / "e.json";
-  ASSERT_EQ(RunBench("--frames 2 --block 1 --warmup 0 --runs 2 --size 320x240 --scenario start --method 2 "
-                     "--versus-env=LP_NUM_THREADS=1 --json='" +
-                         json.string() + "'",
-                     output),
-            0)
+  ASSERT_EQ(
+      RunBench(
+          "--precision 0 --frames 2 --block 1 --warmup 0 --runs 2 --size 320x240 --scenario start --method 2 "
+          "--versus-env=LP_NUM_THREADS=1 --json='" +
+              json.string() + "'",
+          output),
+      0)
       << Slurp(output);
   ResultsFile file;
   std::string error;
@@ -287,7 +371,7 @@ TEST_F(KorvaleBenchTest, VersusAnotherEnvironmentComparesCaseByCase) {
   std::set<std::string> compared;
   for (const ComparisonRow &row : file.comparison) {
     EXPECT_EQ(row.scenario, "start");
-    EXPECT_TRUE(std::isfinite(row.ratio));
+    EXPECT_TRUE(std::isfinite(row.ratio.value));
     compared.insert(row.method);
   }
   EXPECT_EQ(compared.count("2"), 1u) << Slurp(output);
@@ -300,23 +384,46 @@ TEST_F(KorvaleBenchTest, BadInputIsRefusedBeforeTheFirstFrame) {
   const std::string empty = (directory_ / "empty.json").string();
   std::ofstream(empty) << "{}";
   const std::string compare = " --compare='" + (directory_ / "a.json").string() + "'";
-  const std::string cases[] = {
-      "--json=/nonexistent-directory/out.json",
-      "--compare='" + empty + "'",
-      "--size 640x480" + compare, // a.json was measured at 320x240.
-      "--versus=/nonexistent-program",
-      "--versus=/bin/false",
-      "--versus-env=LP_NUM_THREADS",
-      "--versus-env=LP_NUM_THREADS=2 --runs 1",
+  const std::string fifo = (directory_ / "fifo").string();
+  mkfifo(fifo.c_str(), 0600);
+  const std::string dangling = (directory_ / "dangling.json").string();
+  std::filesystem::create_symlink(directory_ / "nowhere", dangling);
+  const std::string same = (directory_ / "same").string();
+  struct Case {
+    std::string arguments;
+    const char *said; // A part of the one line.
   };
-  for (const std::string &arguments : cases) {
-    SCOPED_TRACE(arguments);
-    EXPECT_EQ(RunBench("--frames 1 --block 1 " + arguments, output), kExitBadInput);
+  const Case cases[] = {
+      {"--json=/nonexistent-directory/out.json", "its directory"},
+      {"--compare='" + empty + "'", "not a korvale-bench result"},
+      {"--size 640x480" + compare, "640x480"}, // a.json was measured at 320x240.
+      {"--versus=/nonexistent-program", "not an executable"},
+      {"--versus=/bin/false", "does not run"},
+      // Answers --version, but draws nothing: found before the first measured process.
+      {"--versus=/bin/true", "cannot draw a one-frame scenario"},
+      {"--versus-env=LP_NUM_THREADS", "NAME=VALUE"},
+      {"--versus-env=LP_NUM_THREADS=2 --runs 1", "--runs of at least 2"},
+      // No open that waits for a writer, no read that never ends.
+      {"--json='" + fifo + "'", "a FIFO"},
+      {"--compare='" + fifo + "'", "a FIFO"},
+      {"--compare=/dev/zero", "a device"},
+      {"--compare='" + directory_.string() + "'", "a directory"},
+      {"--csv='" + dangling + "'", "dangling symbolic link"},
+      {"--json='" + same + "' --svg='" + same + "'", "name the same file"},
+      {"--json=- --markdown=-", "both name standard output"},
+      {"--fail-on-slower", "needs --compare or --versus"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.arguments);
+    // A bench that blocked would hang the test: `timeout` ends it, and the status says so.
+    EXPECT_EQ(RunBench("--frames 1 --block 1 " + c.arguments, output, "timeout 60 "), kExitBadInput);
     const std::string said = Slurp(output);
     // One line on standard error, and no table: nothing was drawn.
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
     EXPECT_EQ(said.find("median"), std::string::npos) << said;
   }
+  EXPECT_FALSE(std::filesystem::exists(same));
 }
 
 TEST(KorvaleBenchCommandLine, HelpVersionListAndMistakes) {

@@ -386,7 +386,9 @@ void ApplyMouseMode(bool offNow) {
     return;
   }
   if (!ownMotion && SDL_SetRelativeMouseMode(SDL_TRUE) != 0) {
-    if (backend.cursor.Refuse())
+    // The offscreen driver has no pointer at all, so no move can be lost there: nothing to say.
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (backend.cursor.Refuse() && (driver == nullptr || SDL_strcmp(driver, "offscreen") != 0))
       std::fprintf(stderr,
                    "platform: SDL_SetRelativeMouseMode: %s; the pointer is warped back to its hold point "
                    "instead, and a move made between a read and the warp is lost\n",

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,12 +41,14 @@ protected:
   }
 
   // Runs korvale-bench from the source tree with a tiny schedule and the arguments, its temporary
-  // files in a directory of the test's own; its status.
+  // files in a directory of the test's own; its status. Every block is kept (--max-wait=100), so
+  // that every pair counts whatever else the machine runs.
   int Run(const std::string &arguments) {
-    const std::string command = "cd '" KORVALE_SOURCE_DIR "' && TMPDIR='" + (directory_ / "tmp").string() +
-                                "' '" KORVALE_BENCH
-                                "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 " +
-                                arguments + " > '" + (directory_ / "out.txt").string() + "' 2>&1";
+    const std::string command =
+        "cd '" KORVALE_SOURCE_DIR "' && TMPDIR='" + (directory_ / "tmp").string() +
+        "' '" KORVALE_BENCH
+        "' -S start -S look+x -m 3 --frames=2 --block=1 --warmup=0 --precision=0 --max-wait=100 " +
+        arguments + " > '" + (directory_ / "out.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -61,31 +64,35 @@ TEST_F(BenchVersusTest, BothSidesRunAlternatelyAndEveryCaseIsCompared) {
     SCOPED_TRACE(other);
     ASSERT_EQ(Run("--runs=2 --json='" + json + "' " + other), 0) << Slurp(directory_ / "out.txt");
     const std::string out = Slurp(directory_ / "out.txt");
-    // One process per side and scenario, the side that goes first alternating: A B, B A, B A, A B.
-    const char *const expected[] = {
-        "process 1 of 8, this side, start",   "process 2 of 8, other side, start",
-        "process 3 of 8, other side, look+x", "process 4 of 8, this side, look+x",
-        "process 5 of 8, other side, start",  "process 6 of 8, this side, start",
-        "process 7 of 8, this side, look+x",  "process 8 of 8, other side, look+x",
-    };
-    std::size_t at = 0;
-    for (const char *line : expected) {
-      at = out.find(line, at);
-      ASSERT_NE(at, std::string::npos) << "no '" << line << "' after the one before it in\n" << out;
-    }
-
     ResultsFile file;
     std::string error;
     ASSERT_TRUE(ReadResultsJson(Slurp(json), file, error)) << error;
+    // One process per side and scenario, the side that goes first alternating: A B, B A, B A, A B.
+    EXPECT_EQ(file.info.versusOrder,
+              (std::vector<std::string>{"this start", "other start", "other look+x", "this look+x",
+                                        "other start", "this start", "this look+x", "other look+x"}));
+    EXPECT_EQ(file.info.runs, 2);
     // Mode 3, its baseline vbo and the floor, in both scenarios, each compared once.
     EXPECT_EQ(file.results.size(), 6u);
     std::set<std::pair<std::string, std::string>> compared;
     for (const ComparisonRow &row : file.comparison) {
       compared.insert({row.scenario, row.method});
-      EXPECT_LE(row.low, row.ratio);
-      EXPECT_LE(row.ratio, row.high);
+      EXPECT_LE(row.ratio.low, row.ratio.value);
+      EXPECT_LE(row.ratio.value, row.ratio.high);
     }
     EXPECT_EQ(compared.size(), 6u);
+    // The processes' own notes are folded into the run's: each once, with how many processes of
+    // which side left it, and counted in the one line.
+    int folded = 0;
+    for (const std::string &note : file.info.warnings)
+      if (note.rfind("this side, ", 0) == 0 || note.rfind("other side, ", 0) == 0) {
+        ++folded;
+        EXPECT_NE(note.find(" of 4 processes: "), std::string::npos) << note;
+      }
+    EXPECT_EQ(file.info.summary.find("the processes left " + std::to_string(folded) + " note") !=
+                  std::string::npos,
+              folded > 0)
+        << file.info.summary;
     // This side's two pairs, one run each, as one result: two blocks per case from each.
     for (const CaseResult &result : file.results)
       EXPECT_EQ(result.blockMs.size(), 4u) << result.scenario << " " << result.method;
