@@ -92,7 +92,7 @@ protected:
 
   // Starts korvale-bench from the source tree with the arguments, its output in files, TMPDIR the
   // test's own.
-  void Start(const std::vector<std::string> &arguments) {
+  void Start(const std::vector<std::string> &arguments, int ignored = 0) {
     std::vector<std::string> argv = {KORVALE_BENCH};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     pid_ = fork();
@@ -101,6 +101,8 @@ protected:
       if (chdir(KORVALE_SOURCE_DIR) != 0)
         _exit(126);
       setenv("TMPDIR", (directory_ / "tmp").c_str(), 1);
+      if (ignored != 0)
+        signal(ignored, SIG_IGN); // As nohup leaves SIGHUP, or a shell a background job's SIGINT.
       const std::string out = (directory_ / "out.txt").string(), err = (directory_ / "err.txt").string();
       if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
         _exit(126);
@@ -127,10 +129,11 @@ protected:
     return false;
   }
 
-  // Sends the signal; the seconds until the program ended and its exit status.
-  std::pair<double, int> Stop(const std::set<pid_t> &alsoMine) {
+  // Sends the signal (the test's own unless told); the seconds until the program ended and its exit
+  // status.
+  std::pair<double, int> Stop(const std::set<pid_t> &alsoMine, int signal = 0) {
     const Clock::time_point sent = Clock::now();
-    kill(pid_, GetParam());
+    kill(pid_, signal != 0 ? signal : GetParam());
     int status = 0;
     const Clock::time_point limit = sent + std::chrono::seconds(10);
     pid_t done = 0;
@@ -177,6 +180,23 @@ TEST_P(BenchSignals, WhileDrawingFrames) {
     EXPECT_EQ(result.blockMs.size(), FindCase(file.results, result.scenario, "0")->blockMs.size())
         << result.method;
   EXPECT_NE(Slurp(directory_ / "out.txt").find("PARTIAL: stopped by " + SignalName()), std::string::npos);
+  EXPECT_TRUE(fs::is_empty(directory_ / "tmp"));
+}
+
+// Ignored when the bench starts (nohup, a background job), the signal stays ignored; another one
+// still stops it.
+TEST_P(BenchSignals, AnIgnoredSignalStaysIgnored) {
+  Start({"-S", "start", "--runs=100000", "--precision=0"}, GetParam());
+  ASSERT_TRUE(WaitFor([this] { return Threads(pid_, "llvmpipe-") > 0; }, 30))
+      << Slurp(directory_ / "err.txt");
+  kill(pid_, GetParam());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(waitpid(pid_, nullptr, WNOHANG), 0) << "ended by the ignored signal\n"
+                                                << Slurp(directory_ / "err.txt");
+  const int other = GetParam() == SIGTERM ? SIGINT : SIGTERM;
+  const auto [seconds, status] = Stop({}, other);
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_EQ(status, 128 + other) << Slurp(directory_ / "err.txt");
   EXPECT_TRUE(fs::is_empty(directory_ / "tmp"));
 }
 
