@@ -173,7 +173,7 @@ std::vector<ComparisonRow> CompareWithFile(const std::vector<CaseResult> &thisRu
     if (row.judged) {
       const auto [referenceNow, referenceBefore] = References(current, thisRun, other);
       row.ratio = WelchLogInterval(RunLogs(current, referenceNow, contention),
-                                   RunLogs(*before, referenceBefore, contention));
+                                   RunLogs(*before, referenceBefore, contention), kProcessSpread);
       // Times on the scheduler's tick on either side: the ratios say how the scheduler cut them.
       for (const CaseResult *side : {&current, before, referenceNow, referenceBefore})
         contention = contention || (side != nullptr && OnSchedulerTick(*side));
@@ -290,7 +290,7 @@ bool CompareNeedsMore(const std::vector<CaseResult> &thisScenario, const std::ve
     const std::vector<double> theirs = RunLogs(*before, referenceBefore, contention);
     if (contention)
       continue; // More runs beside the same other work bring more of the same.
-    const double whole = RelativeHalfWidth(WelchLogInterval(ours, theirs));
+    const double whole = RelativeHalfWidth(WelchLogInterval(ours, theirs, kProcessSpread));
     if (whole <= precision)
       continue;
     const double ourPart = RelativeHalfWidth(LogMeanInterval(ours));

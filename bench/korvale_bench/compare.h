@@ -19,6 +19,11 @@ bool CheckComparable(const RunContext &thisRun, const RunContext &other, bool fo
 // machine counts as changed: two processes of one build on a quiet machine land a few per cent
 // apart.
 constexpr double kMachineDrift = 0.05;
+// Two processes of one build on an unchanged machine differ in a method's ratio to its baseline by
+// about this much (a standard deviation, on the log scale) however many runs each makes: measured
+// here, 0.3 % pooled over 15 cases of five processes, up to 0.75 %. A --compare is always between
+// two processes, so its interval holds that spread, which no file's own runs can show.
+constexpr double kProcessSpread = 0.005;
 // Other work on the bench's CPUs, in CPUs' worth, may differ this much between the two runs.
 constexpr double kMachineLoadDrift = 0.5;
 
@@ -45,9 +50,9 @@ std::vector<MachineChange> MachineChanges(const RunInfo &thisInfo, const std::ve
 
 // --compare: per case present in both. The viewer's methods are judged by their ratio to their
 // in-run baseline (vbo where they have none) in this run against the same in the other, Welch's
-// interval over each side's runs; a case with too few clean rounds on either side is inconclusive
-// (contention). Where the machine changed, for every case or in the case's scenario, a ratio that
-// took turns with its reference may have moved with the machine by as much as the references did:
+// interval over each side's runs with kProcessSpread on each side; a case with too few clean rounds on either
+// side is inconclusive (contention). Where the machine changed, for every case or in the case's scenario, a
+// ratio that took turns with its reference may have moved with the machine by as much as the references did:
 // the verdict is slower or faster only when the interval lies beyond that whole band (1 + the
 // largest change's size, or its inverse), otherwise inconclusive (machine changed). The floor and
 // the references are not judged: their rows give their own time this run over the other's, the

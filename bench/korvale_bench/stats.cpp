@@ -163,7 +163,7 @@ Interval LogMeanInterval(const std::vector<double> &logs) {
   return {std::exp(mean), std::exp(mean - half), std::exp(mean + half), count};
 }
 
-Interval WelchLogInterval(const std::vector<double> &a, const std::vector<double> &b) {
+Interval WelchLogInterval(const std::vector<double> &a, const std::vector<double> &b, double setSpread) {
   if (a.empty() || b.empty())
     return NoInterval();
   double meanA = 0.0, sdA = 0.0, meanB = 0.0, sdB = 0.0;
@@ -175,11 +175,13 @@ Interval WelchLogInterval(const std::vector<double> &a, const std::vector<double
     return {ratio, kNaN, kNaN, count};
   const double varA = sdA * sdA / static_cast<double>(a.size());
   const double varB = sdB * sdB / static_cast<double>(b.size());
-  const double se = std::sqrt(varA + varB);
+  // The sets' own spread is known, not estimated: it adds no uncertainty to the degrees of freedom.
+  const double known = 2.0 * setSpread * setSpread;
+  const double se = std::sqrt(varA + varB + known);
   // Welch-Satterthwaite; with no spread on either side the smaller side's count stands in.
   double df = static_cast<double>(count - 1);
   if (varA + varB > 0.0)
-    df = (varA + varB) * (varA + varB) /
+    df = (varA + varB + known) * (varA + varB + known) /
          (varA * varA / static_cast<double>(a.size() - 1) + varB * varB / static_cast<double>(b.size() - 1));
   const double half = StudentT95(static_cast<int>(std::floor(std::max(1.0, df)))) * se;
   return {ratio, ratio * std::exp(-half), ratio * std::exp(half), count};

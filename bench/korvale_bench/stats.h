@@ -72,7 +72,10 @@ Interval LogMeanInterval(const std::vector<double> &logs);
 
 // Two independent sets of per-run log values (two processes or files): exp(mean(a) - mean(b)),
 // Welch's interval (Student's t with the Welch-Satterthwaite degrees of freedom, rounded down).
-Interval WelchLogInterval(const std::vector<double> &a, const std::vector<double> &b);
+// `setSpread` is how far one set's mean lies from its true value beyond what its own values show,
+// as a standard deviation on the log scale (the runs of one process share that process's luck);
+// it is added to each side's variance.
+Interval WelchLogInterval(const std::vector<double> &a, const std::vector<double> &b, double setSpread = 0.0);
 
 // a[i] against b[i] for a few independent pairs, such as processes run alternately (the shorter
 // list sets the count; pairs where either value is not a positive number are left out):

@@ -217,6 +217,16 @@ TEST(BenchIntervals, StudentsIntervalOverRunsAndWelchsBetweenTwoSets) {
   const double se = std::sqrt(0.0002 / 3 / 4 + 0.00072 / 6);
   EXPECT_NEAR(std::log(welch.value), 0.025, 1e-9);
   EXPECT_NEAR(std::log(welch.high / welch.value), StudentT95(6) * se, 1e-9); // Welch's df: 6.3.
+  // Each set's mean is further off by a known 1 % (two processes' own luck): added to both variances,
+  // with more degrees of freedom, as that part is not estimated.
+  const Interval lucky =
+      WelchLogInterval({0.035, 0.025, 0.015, 0.025}, {0.0, 0.03, -0.03, 0.03, -0.03, 0.0}, 0.01);
+  const double varA = 0.0002 / 3 / 4, varB = 0.00072 / 6, known = 2 * 0.01 * 0.01;
+  const double df = (varA + varB + known) * (varA + varB + known) / (varA * varA / 3 + varB * varB / 5);
+  EXPECT_NEAR(std::log(lucky.value), 0.025, 1e-9);
+  EXPECT_NEAR(std::log(lucky.high / lucky.value),
+              StudentT95(static_cast<int>(df)) * std::sqrt(varA + varB + known), 1e-9);
+  EXPECT_GT(df, 6.3);
   EXPECT_DOUBLE_EQ(StudentT95(1), 12.706);
   EXPECT_DOUBLE_EQ(StudentT95(30), 2.042);
   EXPECT_NEAR(StudentT95(60), 2.000, 0.002);
