@@ -134,6 +134,20 @@ bool ReadRegularFile(const std::string &path, std::int64_t limit, std::string &t
   return true;
 }
 
+TemporaryDirectory::TemporaryDirectory(const std::string &prefix) {
+  const char *base = std::getenv("TMPDIR");
+  std::string pattern =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/" + prefix + "-XXXXXX";
+  if (mkdtemp(pattern.data()) != nullptr)
+    path_ = pattern;
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+  std::error_code ignored;
+  if (!path_.empty())
+    fs::remove_all(path_, ignored);
+}
+
 bool IsStandardOutput(const std::string &path) { return path == "-"; }
 
 std::string WhyNotWritable(const std::string &path) {

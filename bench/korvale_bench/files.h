@@ -9,6 +9,20 @@
 #include <string>
 #include <vector>
 
+// A private directory under TMPDIR (/tmp without one), named `prefix`-XXXXXX, removed with
+// everything in it when this goes, on every path. Path() is empty when none could be made.
+class TemporaryDirectory {
+public:
+  explicit TemporaryDirectory(const std::string &prefix);
+  ~TemporaryDirectory();
+  TemporaryDirectory(const TemporaryDirectory &) = delete;
+  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
+  const std::string &Path() const { return path_; }
+
+private:
+  std::string path_;
+};
+
 // Far above any result file (a long run of every scenario holds a few megabytes), far below what
 // would exhaust memory.
 constexpr std::int64_t kResultFileLimit = 64 << 20;

@@ -179,23 +179,6 @@ void Stop(pid_t pid) {
   }
 }
 
-// The private scratch directory, removed with everything in it.
-struct Scratch {
-  std::string path;
-  Scratch() {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/korvale-startup-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr)
-      path = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!path.empty())
-      fs::remove_all(path, ignored);
-  }
-};
-
 // A private X server: Xvfb chooses a free display and writes its number once it accepts clients.
 class XServer {
 public:
@@ -619,13 +602,13 @@ int RunStartupBench(const StartupBenchRequest &request) {
     return 2;
   }
 
-  Scratch scratch;
+  const TemporaryDirectory scratch("korvale-startup");
   std::string error;
-  if (scratch.path.empty()) {
+  if (scratch.Path().empty()) {
     std::fprintf(err, "korvale-bench: cannot make a scratch directory\n");
     return 1;
   }
-  if (!PrepareData(scratch.path, &error)) {
+  if (!PrepareData(scratch.Path(), &error)) {
     std::fprintf(err, "korvale-bench: %s\n", error.c_str());
     return 1;
   }
@@ -644,7 +627,7 @@ int RunStartupBench(const StartupBenchRequest &request) {
     std::fprintf(err, "korvale-bench: %s\n", error.c_str());
     return 1;
   }
-  Context context{scratch.path, server.Display(), "", "", 0, {}};
+  Context context{scratch.Path(), server.Display(), "", "", 0, {}};
   CheckLoad(context, "start");
   const std::vector<std::string> viewerMarks = ViewerMarks();
 

@@ -36,31 +36,6 @@ struct Side {
   const char *label;
 };
 
-// A private directory under TMPDIR (where the user keeps temporary files), removed with what it
-// holds when this goes, on every path.
-class TemporaryDirectory {
-public:
-  TemporaryDirectory() {
-    std::error_code failed;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(failed);
-    std::string pattern =
-        ((failed ? std::filesystem::path("/tmp") : base) / "korvale-bench-versus-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr)
-      path_ = pattern;
-  }
-  ~TemporaryDirectory() {
-    std::error_code ignored;
-    if (!path_.empty())
-      std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryDirectory(const TemporaryDirectory &) = delete;
-  TemporaryDirectory &operator=(const TemporaryDirectory &) = delete;
-  const std::string &Path() const { return path_; }
-
-private:
-  std::string path_;
-};
-
 enum class ChildEnd { Done, Failed, Stopped };
 
 // One process of one side; its output goes to log, its result to json. Done when it exited with
@@ -242,7 +217,7 @@ std::vector<std::string> ChildArguments(const BenchOptions &options, const std::
 
 int RunVersus(const VersusRequest &request) {
   const BenchOptions &options = request.options;
-  TemporaryDirectory directory;
+  const TemporaryDirectory directory("korvale-bench-versus");
   if (directory.Path().empty()) {
     std::fprintf(stderr, "korvale-bench: cannot make a temporary directory: %s\n", std::strerror(errno));
     return kExitFailure;
